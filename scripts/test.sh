@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything and runs all tests. Needs no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# Independent archive readers the tests check our archives with.
+bash scripts/deps.sh zip unzip p7zip-full
+bash scripts/build.sh
+build="${VVC_BUILD_DIR:-build}"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

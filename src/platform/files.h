@@ -1,0 +1,39 @@
+#pragma once
+// File system services over program paths (code page). Failing operations throw
+// FileError naming the file; nothing here shows anything to the user.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vvc::platform {
+
+// Names (not paths) of the normal files matching a pattern such as "C:\dir\*" or
+// "C:\dir\a?.ovpn": hidden files (on Linux: names beginning with "."), system files
+// and folders are left out. Sorted without regard to case, as the system lists them.
+// A missing folder gives an empty list.
+std::vector<std::string> ListNormalFiles(const std::string& pattern);
+
+// True when at least one normal file matches (wild cards allowed).
+bool FirstNormalFileExists(const std::string& pattern);
+
+bool DirectoryExists(const std::string& path);
+void CreateDirectory(const std::string& path);  // one level, like the system's; FileError when it fails
+
+// True when both name the same existing file, however spelt (file identity).
+bool SameFile(const std::string& a, const std::string& b);
+
+// Whole-file reads and writes, as bytes.
+std::string ReadFileBytes(const std::string& path);  // FileError when missing or unreadable
+// Writes a temporary file beside `path`, flushes it and renames it over `path`.
+// ownerOnly: the new file is readable by its owner only (Linux; secrets).
+void WriteFileAtomic(const std::string& path, const std::string& bytes, bool ownerOnly = false);
+// Appends bytes, creating the file when missing.
+void AppendFileBytes(const std::string& path, const std::string& bytes, bool ownerOnly = false);
+
+// Rename: fails (FileError) when `to` exists, as the system does.
+void RenameFile(const std::string& from, const std::string& to);
+// Copy, replacing an existing destination; the copy is written atomically.
+void CopyFile(const std::string& from, const std::string& to, bool ownerOnly = false);
+void DeleteFile(const std::string& path);  // FileError when it fails
+
+}  // namespace vvc::platform
