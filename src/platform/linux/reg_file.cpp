@@ -84,29 +84,32 @@ bool Registry::Exists(const std::string& path) const {
 Key& Registry::Create(const std::string& path) {
     const auto parts = Components(path);
     Key* key = nullptr;
+    std::string parentSpelt;
     for (std::size_t n = 1; n <= parts.size(); ++n) {
         const std::string wanted = Join(parts, n);
         const std::string folded = Fold(wanted);
         if (Key* k = Find(wanted)) {
             key = k;
+            parentSpelt = k->path;
             continue;
         }
+        // A key that exists above a stored key keeps the case stored there; a new
+        // one takes its parent's spelling and its own.
+        std::string spelt = n == 1 ? parts[0] : parentSpelt + "\\" + parts[n - 1];
+        for (const auto& k : keys)
+            if (Within(Fold(k.path), folded)) {
+                spelt = Join(Components(k.path), n);
+                break;
+            }
+        parentSpelt = spelt;
         if (n == 1 && parts.size() > 1) continue;  // roots are not stored
-        // Keep the case of a key that exists already above a stored key; place the
-        // new key after the last key of its parent's tree, so the file stays grouped.
-        std::string spelt = wanted;
+        // Placed after the last key of its parent's tree, so the file stays grouped.
         const std::string parentFolded = Fold(Join(parts, n - 1));
         std::size_t insertAt = keys.size();
-        bool parentSeen = false;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const std::string kf = Fold(keys[i].path);
-            if (Within(kf, folded)) spelt = Join(Components(keys[i].path), n);
-            if (n > 1 && Within(kf, parentFolded)) {
-                insertAt = i + 1;
-                parentSeen = true;
-            }
+        if (n > 1) {
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if (Within(Fold(keys[i].path), parentFolded)) insertAt = i + 1;
         }
-        if (!parentSeen) insertAt = keys.size();
         keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(insertAt), Key{spelt, {}});
         key = &keys[insertAt];
     }
@@ -421,7 +424,7 @@ std::string Serialize(const Registry& registry) {
                 std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(v.data[i]));
                 if (i == 0) {
                     line += hex;
-                } else if (line.size() + 4 > 80) {
+                } else if (line.size() + 5 > 80) {  // room for ",xx,\\"
                     out += line + ",\\\n";
                     line = std::string("  ") + hex;
                 } else {
