@@ -13,6 +13,7 @@
 #include "app/sample_installation.h"
 #include "common/registry_helpers.h"
 #include "common/text_lines.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -94,13 +95,13 @@ TEST_F(SampleInstallation, LaysRegistryValuesFoldersAndFiles) {
     EXPECT_TRUE(KeyExists(RegRoot::LocalMachine, kAdapterClass));
 
     // Every folder a registry value names exists, and the program's other folders too.
-    for (const std::string folder : {kInst, kInst + "\\bin", kInst + "\\ipsec", kInst + "\\config",
+    for (const std::string& folder : {kInst, kInst + "\\bin", kInst + "\\ipsec", kInst + "\\config",
                                      kInst + "\\templates", kInst + "\\help", std::string("C:\\Windows\\debug"),
                                      std::string("C:\\Users\\Default\\Desktop")})
         EXPECT_TRUE(vvc::platform::DirectoryExists(folder)) << folder;
 
     // Batch files are started as programs: each needs its execute bit.
-    for (const std::string file :
+    for (const std::string& file :
          {kInst + "\\bin\\addtap.bat", kInst + "\\bin\\SSLTLSserstart.bat", kInst + "\\bin\\SSLTLSserdel.bat",
           kInst + "\\bin\\startservice.bat", kInst + "\\bin\\deleteservice.bat",
           kInst + "\\ipsec\\startipsec.bat", kInst + "\\config\\showadapters.bat"}) {
@@ -153,7 +154,9 @@ TEST_F(SampleInstallation, TemplatesReadBackAndDifferInFields) {
         }
         for (std::size_t i = 0; i < prefixes.size(); ++i)
             for (std::size_t j = 0; j < prefixes.size(); ++j)
-                if (i != j) EXPECT_NE(prefixes[j].rfind(prefixes[i], 0), 0u) << prefixes[i] << " / " << prefixes[j];
+                if (i != j) {
+                    EXPECT_NE(prefixes[j].rfind(prefixes[i], 0), 0u) << prefixes[i] << " / " << prefixes[j];
+                }
         oneUsesAll = oneUsesAll || used.size() == kPlaceholders.size();
         std::set<std::string> fields;
         for (const std::string p : {"[ip]", "[port]", "[ca]", "[vpn]", "[key]", "[dh]", "[remote]", "[local]"})
