@@ -1,13 +1,13 @@
-// varnook-client: lays the sample client installation into a new prefix (Linux),
-// then starts the windows with the main window.
+// varnook-client: on Linux a prefix without a registry file receives the sample
+// client installation first; then the windows start with the main window.
 #include <QApplication>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "app/main_window.h"
 #include "gui/forms.h"
 #include "gui/qt_dialogs.h"
-#include "gui/qtext.h"
 
 #ifndef _WIN32
 #include "app/sample_installation.h"
@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
     std::string setupError;
 #ifndef _WIN32
     try {
-        vvc::LaySampleInstallation(vvc::platform::Prefix(), vvc::SampleInstallationDir());
+        const std::filesystem::path prefix = vvc::platform::Prefix();
+        if (!std::filesystem::exists(prefix / "registry.reg"))
+            vvc::LaySampleInstallation(prefix, vvc::SampleInstallationDir());
     } catch (const std::exception& e) {
         setupError = e.what();
     }
@@ -26,7 +28,6 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("varnook-client"));
-    app.setApplicationDisplayName(QStringLiteral("Varnook Velquist Client"));
     // The windows decide when the program ends (see Forms), not the last closed widget.
     app.setQuitOnLastWindowClosed(false);
 
