@@ -144,16 +144,19 @@ public:
             result_.message = f.message + RefusedText(result_.refused);
             result_.written.clear();
             return result_;
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception& e) {
+            // Writing a staged file failed (or a handler did): the destination is untouched.
             result_.status = ExtractStatus::Failed;
-            result_.message = "The import failed: out of memory. Nothing was changed.";
+            result_.message = std::string("The import failed, nothing was changed: ") + e.what() +
+                              RefusedText(result_.refused);
             result_.written.clear();
             return result_;
         }
         result_.status = ExtractStatus::Done;
         result_.message = Plural(result_.written.size(), "file", "files") + " imported into " + destShown() + ".";
         if (!result_.kept.empty())
-            result_.message += "\n" + Plural(result_.kept.size(), "file was", "files were") + " kept as they were.";
+            result_.message += "\n" + (result_.kept.size() == 1 ? std::string("1 file was kept as it was.")
+                                                 : std::to_string(result_.kept.size()) + " files were kept as they were.");
         result_.message += RefusedText(result_.refused);
         return result_;
     }
@@ -456,21 +459,12 @@ private:
             if (n == 0) break;
             got += static_cast<zip_uint64_t>(n);
             if (got > item.size) Damaged(item, "more data than its size says");
-            try {
-                out.Write(buffer.data(), static_cast<std::size_t>(n));
-            } catch (const FileError& e) {
-                throw Failure{ExtractStatus::Failed, std::string("The import failed: ") + e.what() +
-                                                         ". Nothing was changed."};
-            }
+            out.Write(buffer.data(), static_cast<std::size_t>(n));
             done_ += static_cast<std::uint64_t>(n);
             if (handler_.progress) handler_.progress(done_, total_);
         }
         if (got != item.size) Damaged(item, "less data than its size says");
-        try {
-            out.Commit();
-        } catch (const FileError& e) {
-            throw Failure{ExtractStatus::Failed, std::string("The import failed: ") + e.what() + ". Nothing was changed."};
-        }
+        out.Commit();
         detail::RestrictToOwner(item.staged, false);
         return true;
     }
@@ -488,7 +482,8 @@ private:
             fs::path native = platform::NativePath(programPath);
             std::error_code ec;
             if (fs::is_directory(fs::symlink_status(native, ec))) return;
-            if (!fs::create_directory(native, ec) || ec) throw FileError(programPath, "The folder cannot be created");
+            if (!fs::create_directory(native, ec) || ec)
+                throw FileError(programPath, "Cannot create the folder (" + (ec ? ec.message() : std::string("a file of that name exists")) + ")");
             detail::RestrictToOwner(native, true);
             createdFolders.push_back(native);
         };
@@ -507,13 +502,14 @@ private:
                 Placed p{native, {}};
                 if (fs::exists(fs::symlink_status(native, ec))) {
                     p.backup = staging_ / ("b" + std::to_string(++backups));
-                    fs::rename(native, p.backup);
+                    fs::rename(native, p.backup, ec);
+                    if (ec) throw FileError(item.destination, "Cannot replace the file (" + ec.message() + ")");
                 }
-                try {
-                    fs::rename(item.staged, native);
-                } catch (...) {
-                    if (!p.backup.empty()) fs::rename(p.backup, native, ec);
-                    throw;
+                fs::rename(item.staged, native, ec);
+                if (ec) {
+                    std::error_code ignored;
+                    if (!p.backup.empty()) fs::rename(p.backup, native, ignored);
+                    throw FileError(item.destination, "Cannot write the file (" + ec.message() + ")");
                 }
                 placed.push_back(p);
                 result_.written.push_back(item.destination);
