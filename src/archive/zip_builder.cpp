@@ -17,7 +17,7 @@ std::string TrimSpaces(const std::string& s) {
 }
 
 // A text of the library, as the print and service callbacks take it: cut at the
-// first NUL. Lengths below 2 or above 1023 are dropped (nullopt).
+// first NUL. Lengths below 2 or above 1023 are dropped (false).
 bool TakeText(const char* text, std::int32_t length, std::string& out) {
     if (length < 2 || length > 1023 || !text) return false;
     out.assign(text, static_cast<std::size_t>(length));

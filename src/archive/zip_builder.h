@@ -108,8 +108,6 @@ public:
     std::function<void(std::int32_t lCount, const std::string& sMsg)> Progress;
 
 private:
-    friend std::int32_t RunZipArchive(cZip&, ZipOptions&, const std::vector<std::string>&, std::int32_t);
-
     std::string zipFile_;
     ZipOptions options_;
     std::vector<std::string> specs_;
