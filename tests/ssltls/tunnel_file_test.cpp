@@ -9,6 +9,7 @@
 
 #include "common/registry_helpers.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "support/temp_prefix.h"
 
@@ -554,6 +555,21 @@ TEST_F(SaveFlow, RenameOntoAnotherTunnelAsksFirst) {
     ExecuteSave(*plan);  // the answer was Yes: no failure half-way
     EXPECT_FALSE(prefix.exists(kPath + "Old.ovpn"));
     for (auto suffix : kSetSuffixes) EXPECT_EQ(prefix.get(File("Other", suffix)), "Old" + std::string(suffix));
+}
+
+TEST_F(SaveFlow, RenameChangingOnlyTheCase) {
+    // Names are found without regard to case: the tunnel's own files are not in the way.
+    PutTunnel("Office", "x");
+    auto plan = PlanSave({kPath, kTemplates, Fields("OFFICE", "Routed"), "Office", false});
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(plan->rename);
+    EXPECT_FALSE(plan->askOverwrite);
+    ExecuteSave(*plan);
+    const auto names = platform::ListNormalFiles(kPath + "*");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"cert.txt", "OFFICE.ovpn", "OFFICE_CA.pem", "OFFICE_DH1024.pem",
+                                     "OFFICE_Privatekey.pem", "OFFICE_Publickey.pem", "OFFICE_Static.key"}));
+    EXPECT_EQ(prefix.get(File("OFFICE", kPrivateKeySuffix)), "Office_Privatekey.pem");
 }
 
 TEST_F(SaveFlow, RenameOntoLeftOverFiles) {
