@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 
 // Unix file types in the upper half of the external attributes.
-constexpr std::uint32_t kTypeMask = 0170000, kTypeFile = 0100000, kTypeFolder = 0040000, kTypeLink = 0120000;
+constexpr std::uint32_t kTypeMask = 0170000, kTypeFolder = 0040000, kTypeLink = 0120000;
 constexpr std::uint32_t kDosFolder = 0x10, kDosVolume = 0x08;
 
 struct Failure {
@@ -225,11 +225,9 @@ private:
                         Refuse(shown, "a link (not created)");
                         continue;
                     }
+                    // Any other type (a pipe streamed into the archive, say) is
+                    // written as a plain file of the data it holds.
                     if (type == kTypeFolder) folder = true;
-                    else if (type != kTypeFile) {
-                        Refuse(shown, "a special file (not created)");
-                        continue;
-                    }
                 } else if (opsys == ZIP_OPSYS_DOS || opsys == ZIP_OPSYS_WINDOWS_NTFS || opsys == ZIP_OPSYS_VFAT) {
                     if (attributes & kDosVolume) {
                         Refuse(shown, "a volume label");

@@ -4,8 +4,8 @@
 //
 // Safe by construction:
 // - entries named with an absolute path, a drive letter, a ".." component or a name
-//   Windows cannot hold are refused, and so are links and special files: only
-//   folders and regular files are created, and only inside the destination;
+//   Windows cannot hold are refused, and so are links: only folders and plain
+//   files are created, and only inside the destination;
 // - an encrypted entry asks for the password (the handler masks the entry);
 // - a file that exists already is replaced only when the handler agrees;
 // - a damaged or foreign file gives a clear message; the sizes are checked against

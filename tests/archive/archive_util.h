@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the archive tests: running the independent archive readers (unzip, 7z)
 // and building fixture archives entry by entry.
+#include <sys/wait.h>
 #include <zip.h>
 
 #include <cstdint>

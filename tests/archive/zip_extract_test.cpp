@@ -265,3 +265,31 @@ TEST_F(Import, AFailureWhileMovingIntoPlaceUndoesEverything) {
     EXPECT_EQ(prefix.get(dest + "home.ovpn"), "old home");
     EXPECT_TRUE(r.written.empty());
 }
+
+TEST_F(Import, ArchivesOfOtherTools) {
+    // zip with folders and a link kept as a link, 7z, and a streamed entry.
+    const fs::path work = prefix.root() / "work";
+    fs::create_directories(work / "tree" / "office");
+    std::ofstream(work / "tree" / "home.ovpn") << "HOME";
+    std::ofstream(work / "tree" / "office" / "ca.pem") << "CA";
+    fs::create_symlink("/etc/passwd", work / "tree" / "passwd.pem");
+    const std::string w = vvc::test::Quote(work);
+    std::string out;
+    ASSERT_EQ(vvc::test::RunCommand("cd " + w + "/tree && zip -qry ../zip.zip . && 7z a -bd ../7z.zip home.ovpn office >/dev/null && "
+                                    "printf STREAM | zip -q ../stream.zip -", &out), 0) << out;
+
+    ExtractResult r = vbExtractZIP((work / "zip.zip").string(), dest, handler);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(Tree(Dest()), (std::vector<std::string>{"home.ovpn", "office/", "office/ca.pem"}));
+    EXPECT_EQ(r.refused, std::vector<std::string>{"passwd.pem: a link (not created)"});
+
+    fs::remove_all(Dest());
+    prefix.mkdir(dest);
+    r = vbExtractZIP((work / "7z.zip").string(), dest, handler);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(prefix.get(dest + "office\\ca.pem"), "CA");
+
+    r = vbExtractZIP((work / "stream.zip").string(), dest, handler);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(prefix.get(dest + "-"), "STREAM");
+}
