@@ -293,3 +293,11 @@ TEST_F(Import, ArchivesOfOtherTools) {
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(prefix.get(dest + "-"), "STREAM");
 }
+
+TEST_F(Import, NamesComeBackInTheCodePage) {
+    ExtractResult r = Run({{"caf\xC3\xA9.pem", "CAFE"}, {"\xE2\x82\xAC.pem", "EURO"}, {"\xE4\xB8\xAD.pem", "NO"}});
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(prefix.get(dest + "caf\xE9.pem"), "CAFE");
+    EXPECT_EQ(prefix.get(dest + "\x80.pem"), "EURO");  // the euro sign has a place in the code page
+    EXPECT_EQ(r.refused.size(), 1u);                     // this one has none
+}

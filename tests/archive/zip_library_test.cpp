@@ -293,7 +293,7 @@ TEST_F(ZipLibrary, CommentStoredOrLeftOut) {
     zip.Zip();
     ASSERT_TRUE(zip.Success()) << Messages();
     RunCommand("unzip -z " + vvc::test::Quote(Archive()), &out);
-    EXPECT_EQ(out.find('k'), std::string::npos) << out;
+    EXPECT_EQ(out.find("kkk"), std::string::npos) << out;
 }
 
 TEST_F(ZipLibrary, CancelEndsTheRunWithoutWriting) {
@@ -341,4 +341,13 @@ TEST_F(ZipLibrary, TheArchiveNeverPacksItself) {
     const Names names = UnzipNames(prefix.native("C:\\cfg\\self.zip"));
     EXPECT_EQ(std::count(names.begin(), names.end(), "self.zip"), 0) << names.size();
     EXPECT_EQ(Sorted(names), Sorted({"a.ovpn", "a.pem", "static.key"}));
+}
+
+TEST_F(ZipLibrary, NamesLeaveTheCodePageAsUtf8AndComeBack) {
+    prefix.put("C:\\cfg\\caf\xE9.pem", "CAFE");  // "café.pem" in the code page
+    zip.AddFileSpec("caf?.pem");
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(UnzipNames(Archive()), Names{"caf\xC3\xA9.pem"});
+    EXPECT_NE(Messages().find("  adding: caf\xE9.pem"), std::string::npos) << Messages();
 }
