@@ -55,11 +55,16 @@ Conf ReadConf(const std::string& Frompath) {
     return c;
 }
 
-// A read-only ipsec.conf must stay as it is, although a rename could replace it:
-// find that out before anything is written.
+// A read-only ipsec.conf must stay as it is, although a rename could replace it
+// (and root could append to it): find that out before anything is written. No write right for the owner is the
+// read-only attribute, which binds root too.
 void RequireWritable(const std::string& path) {
-    std::ofstream probe(platform::NativePath(path), std::ios::binary | std::ios::app);
-    if (!probe) throw FileError(path, "The file cannot be written");
+    const std::filesystem::path native = platform::NativePath(path);
+    std::error_code ec;
+    const auto perms = std::filesystem::status(native, ec).permissions();
+    const bool readOnly = ec || (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+    std::ofstream probe(native, std::ios::binary | std::ios::app);
+    if (readOnly || !probe) throw FileError(path, "Cannot write the file (read-only)");
 }
 
 // The new content goes into a fresh scratch file (an old one left by an
@@ -272,6 +277,7 @@ void AppendSection(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
     std::string bytes = JoinLines(SectionLines(s));
     const Conf conf = ReadConf(Frompath);
+    if (conf.exists) RequireWritable(IpsecConfPath(Frompath));
     // A reader ends a line at CR LF or at a CR alone; anything else at the end is
     // a last line still open.
     if (!conf.bytes.empty() && conf.bytes.back() != '\r' && !conf.bytes.ends_with("\r\n")) bytes.insert(0, "\r\n");

@@ -224,7 +224,7 @@ TEST(IpsecConf, AppendEndsAnOpenLastLineFirst) {
         AppendSection(kFrompath, BranchOffice(TunnelKind::PresharedKey));
         EXPECT_EQ(p.get(kConf), c.kept + kPskExample);
         auto names = ConnectionNames(ReadConfLines(kFrompath));
-        EXPECT_EQ(names.back(), "branch_office");
+        EXPECT_TRUE(!names.empty() && names.back() == "branch_office");
         // The owner's choice of rights on an existing file stays.
         EXPECT_EQ(Perms(p, kConf), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     }
@@ -571,5 +571,22 @@ TEST(IpsecConf, AFileThatCannotBeReadOrWrittenChangesNothing) {
         if (c.setup != ReadOnlyFolderNoFile) {
             EXPECT_EQ(p.get(kConf), content);
         }
+    }
+}
+
+// The read-only attribute binds whoever runs the program, root included.
+TEST(IpsecConf, AReadOnlyFileIsNeverWritten) {
+    const std::function<void()> ops[] = {
+        [] { AppendSection(kFrompath, BranchOffice(TunnelKind::X509)); },
+        [] { RemoveTunnelSection(kFrompath, "office"); },
+        [] { ReplaceSection(kFrompath, BranchOffice(TunnelKind::X509)); },
+    };
+    for (const auto& op : ops) {
+        TempPrefix p;
+        p.put(kConf, Crlf(kHandWritten));
+        fs::permissions(p.native(kConf), fs::perms::owner_read | fs::perms::group_read);
+        EXPECT_THROW(op(), vvc::FileError);
+        EXPECT_EQ(p.get(kConf), Crlf(kHandWritten));
+        EXPECT_EQ(FolderEntries(p, kIpsecDir), std::set<std::string>{"ipsec.conf"});
     }
 }
