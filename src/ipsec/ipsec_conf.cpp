@@ -56,8 +56,8 @@ Conf ReadConf(const std::string& Frompath) {
 }
 
 // A read-only ipsec.conf must stay as it is, although a rename could replace it
-// (and root could append to it): find that out before anything is written. No write right for the owner is the
-// read-only attribute, which binds root too.
+// (and root could append to it): find that out before anything is written. No
+// write right for the owner is the read-only attribute, which binds root too.
 void RequireWritable(const std::string& path) {
     const std::filesystem::path native = platform::NativePath(path);
     std::error_code ec;
@@ -80,7 +80,7 @@ void Commit(const std::string& Frompath, bool confExists, const std::vector<std:
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(platform::NativePath(scratch), ignored);
-        throw FileError(conf, "The file cannot be replaced");
+        throw FileError(conf, "Cannot replace the file (" + ec.message() + ")");
     }
 }
 
