@@ -24,7 +24,7 @@ struct ExportResult {
 
 // cmdSingleFile_Click without the window: creates the export folder when it does not
 // exist (its last folder only), sets up `m_cZ` (ZipFile, Encrypt, AddComment,
-// BasePath = `path` without its trailing backslash, the specifications "*.pem" and
+// BasePath = `path` without its trailing backslash, the file specs "*.pem" and
 // "*.ovpn", StoreFolderNames and RecurseSubDirs) and runs Zip. The events of `m_cZ`
 // (password, comment) are the caller's. `path` is the configuration folder, ending
 // with a backslash. Never throws for a failed export: the result says what to show.

@@ -1,7 +1,7 @@
 #pragma once
 // cZip: packs files into a zip archive, or removes entries from one, through the zip
 // library (zip_library.h). Set ZipFile, BasePath, the flags and the file
-// specifications, call Zip and read Success. While the library works it calls the
+// file specs, call Zip and read Success. While the library works it calls the
 // callbacks of mZip, which raise this object's events (Cancel, PasswordRequest,
 // CommentRequest, Progress) synchronously on the caller's thread.
 //
@@ -16,8 +16,8 @@
 
 namespace vvc::archive {
 
-// Raised for a specification number outside the list, and by Zip and Delete for a
-// list too long for the library (more than 1022 specifications).
+// Raised for a file spec number outside the list, and by Zip and Delete for a
+// list too long for the library (more than 1022 file specs).
 class SubscriptOutOfRange : public NumberedError {
 public:
     SubscriptOutOfRange() : NumberedError(9, "Subscript out of range") {}
@@ -66,7 +66,7 @@ public:
     bool ConvertLFToCRLF() const { return options_.lfToCrlf != 0; }
     void ConvertLFToCRLF(bool bState) { options_.lfToCrlf = bState ? 1 : 0; }
 
-    // ---- file specifications (numbered from 1) ----
+    // ---- file specs (numbered from 1) ----
     void ClearFileSpecs() { specs_.clear(); }
     // A file name or wild card pattern ("*.pem"); a relative one is matched in BasePath.
     void AddFileSpec(const std::string& sSpec) { specs_.push_back(sSpec); }
@@ -78,12 +78,12 @@ public:
 
     // ---- operations ----
     // Packs the matching files into ZipFile; Success tells the outcome. Throws
-    // SubscriptOutOfRange (more than 1022 specifications) and FileError (BasePath
+    // SubscriptOutOfRange (more than 1022 file specs) and FileError (BasePath
     // cannot be made current); Success is False afterwards.
     void Zip();
     // True when the last Zip succeeded (True before any Zip).
     bool Success() const { return result_ == 0; }
-    // Removes the entries matching the specifications from ZipFile. Its outcome does
+    // Removes the entries matching the file specs from ZipFile. Its outcome does
     // not change Success; it is returned (0 for success) for callers that want it.
     std::int32_t Delete();
 

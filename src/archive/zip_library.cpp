@@ -206,8 +206,8 @@ private:
     }
 
     void Prepare(std::int32_t count, const char* zipFile, const ZipFileList* list) {
-        if (count < 0 || count > kZipMaxFileSpecs) throw RunError{kZpErrParams, "too many file specifications"};
-        if (count > 0 && !list) throw RunError{kZpErrParams, "no file specifications"};
+        if (count < 0 || count > kZipMaxFileSpecs) throw RunError{kZpErrParams, "too many file specs"};
+        if (count > 0 && !list) throw RunError{kZpErrParams, "no file specs"};
         for (std::int32_t i = 0; i < count; ++i) {
             const char* spec = list->entries[static_cast<std::size_t>(i)];
             if (spec && *spec) specs_.emplace_back(spec);
@@ -399,7 +399,7 @@ private:
         std::error_code ec;
         fs::path nativeFolder = NativeOf(searchFolder);
         if (pattern.empty() || (!HasWildcards(pattern) && fs::is_directory(NativeOf(searchFolder + pattern), ec))) {
-            // The specification names a folder: with recursion, everything in it.
+            // The file spec names a folder: with recursion, everything in it.
             fs::path named = pattern.empty() ? nativeFolder : NativeOf(searchFolder + pattern);
             if (!pattern.empty()) {
                 prefix.cp += pattern + "/";

@@ -4,10 +4,10 @@
 // ZpArchive (the whole operation). Implemented over libzip.
 //
 // What ZpArchive does, by options:
-// - Files matching the specifications are added; a relative specification is matched
+// - Files matching the file specs are added; a relative file spec is matched
 //   in the base folder (field 2) when it is not blank, else in the current directory.
 //   With recursion (field 30 nonzero) the file name pattern is matched in every folder
-//   below as well. A specification naming a folder takes everything in it when
+//   below as well. A file spec naming a folder takes everything in it when
 //   recursing. The archive itself, hidden and system files (Linux: names beginning
 //   with ".") are left out unless field 7 asks for them; links to folders are not
 //   followed; only regular files are read.
@@ -18,7 +18,7 @@
 //   written over the old one atomically, so no stale entry survives. Append adds and
 //   replaces entries in the existing archive; update adds new files and replaces
 //   older entries; freshen only replaces older entries (it needs the archive).
-// - Delete mode (21): entries whose names match a specification are removed ("*"
+// - Delete mode (21): entries whose names match a file spec are removed ("*"
 //   crosses folders); deleting every entry removes the archive file.
 // - Encryption (6): AES-256. The password is asked twice through the password
 //   callback; the two answers must agree, else nothing is written.
@@ -119,8 +119,8 @@ ZipOptionsImage MakeZipOptionsImage(const ZipOptions& options, std::uint32_t str
 // ---- File list -------------------------------------------------------------------
 
 // The list given to ZpArchive: 1024 pointers to NUL-terminated code page strings.
-// For N specifications, entries 0 to N-1 hold them, entry N is null, entry N+1 points
-// to an empty string, the rest are null: so it holds at most 1022 specifications.
+// For N file specs, entries 0 to N-1 hold them, entry N is null, entry N+1 points
+// to an empty string, the rest are null: so it holds at most 1022 file specs.
 inline constexpr std::int32_t kZipFileListSize = 1024;
 inline constexpr std::int32_t kZipMaxFileSpecs = kZipFileListSize - 2;
 struct ZipFileList {
@@ -135,7 +135,7 @@ inline constexpr std::int32_t kZpErrMemory = 4;     // out of memory
 inline constexpr std::int32_t kZpErrAborted = 9;    // cancelled, or the password was refused
 inline constexpr std::int32_t kZpErrNothing = 12;   // nothing to do (no file matched, no archive)
 inline constexpr std::int32_t kZpErrWrite = 15;     // the archive could not be written
-inline constexpr std::int32_t kZpErrParams = 16;    // no archive name, too many specifications,
+inline constexpr std::int32_t kZpErrParams = 16;    // no archive name, too many file specs,
                                                     // passwords differ or too long, no AES support
 inline constexpr std::int32_t kZpErrRead = 18;      // a file could not be read
 inline constexpr std::int32_t kZpErrBusy = 19;      // another run is in progress
@@ -149,7 +149,7 @@ std::int32_t ZpSetOptions(ZipOptions* options);
 // The options last set.
 ZipOptions ZpGetOptions();
 // Runs the whole operation on the archive `zipFile` (a program path, code page) with
-// the first `count` specifications of `list`. 0 only for success.
+// the first `count` file specs of `list`. 0 only for success.
 std::int32_t ZpArchive(std::int32_t count, const char* zipFile, const ZipFileList* list);
 
 }  // namespace vvc::archive

@@ -97,7 +97,7 @@ TEST_F(ZipLibrary, FolderEntriesHiddenFilesAndSubfolderSpecs) {
     one.ZipFile("C:\\out\\one.zip");
     one.BasePath("C:\\cfg");
     one.StoreFolderNames(true);
-    one.AddFileSpec("sub\\*.ovpn");  // a relative folder in the specification is kept in the name
+    one.AddFileSpec("sub\\*.ovpn");  // a relative folder in the file spec is kept in the name
     one.Zip();
     ASSERT_TRUE(one.Success());
     EXPECT_EQ(UnzipNames(prefix.native("C:\\out\\one.zip")), Names{"sub/b.ovpn"});
