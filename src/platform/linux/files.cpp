@@ -14,6 +14,7 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/fault_injection.h"
 #include "platform/linux/native.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
@@ -192,6 +193,7 @@ bool DirectoryExists(const std::string& path) {
 }
 
 void CreateDirectory(const std::string& path) {
+    fault::Point(fault::Op::Write, path);
     if (::mkdir(NativePath(path).c_str(), 0777) != 0)
         throw FileError(path, Reason("Cannot create the folder", errno));
 }
@@ -220,6 +222,7 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileAtomic(const std::string& path, const std::string& bytes, bool ownerOnly) {
+    fault::Point(fault::Op::Write, path);
     mode_t mode = 0666;
     struct stat st;
     if (::stat(NativePath(path).c_str(), &st) == 0) mode = st.st_mode & 0777;  // keep who may read it
@@ -229,6 +232,7 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, bool own
 }
 
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool ownerOnly) {
+    fault::Point(fault::Op::Write, path);
     Fd fd(::open(NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerOnly ? 0600 : 0666));
     if (fd.get() < 0) throw FileError(path, Reason("Cannot write the file", errno));
     WriteAll(fd.get(), bytes.data(), bytes.size(), path, "Cannot write the file");
@@ -236,6 +240,7 @@ void AppendFileBytes(const std::string& path, const std::string& bytes, bool own
 }
 
 void RenameFile(const std::string& from, const std::string& to) {
+    fault::Point(fault::Op::Rename, from);
     const fs::path source = NativePath(from);
     fs::path target = NativePath(to);
     struct stat ss, ts;
@@ -270,6 +275,7 @@ void RenameFile(const std::string& from, const std::string& to) {
 }
 
 void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
+    fault::Point(fault::Op::Copy, to);
     Fd in(::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) throw FileError(from, Reason("Cannot read the file", errno));
     struct stat st;
@@ -290,6 +296,7 @@ void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
 }
 
 void DeleteFile(const std::string& path) {
+    fault::Point(fault::Op::Delete, path);
     const fs::path native = NativePath(path);
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0) throw FileError(path, Reason("Cannot delete the file", errno));
