@@ -66,7 +66,11 @@ void SetObserver(std::function<void(Op, const std::string&)> observer) {
 }
 
 void Point(Op op, const std::string& file) {
-    if (!g_active.load(std::memory_order_relaxed)) return;
+    if (Fails(op, file)) throw FileError(file, std::string(kInjectedReason) + " (" + OpName(op) + ")");
+}
+
+bool Fails(Op op, const std::string& file) {
+    if (!g_active.load(std::memory_order_relaxed)) return false;
     std::function<void(Op, const std::string&)> observer;
     bool fail = false;
     {
@@ -79,7 +83,7 @@ void Point(Op op, const std::string& file) {
         }
     }
     if (observer) observer(op, file);
-    if (fail) throw FileError(file, std::string(kInjectedReason) + " (" + OpName(op) + ")");
+    return fail;
 }
 
 }  // namespace vvc::platform::fault

@@ -31,8 +31,11 @@ bool Fired();
 // before the point may fail. Empty: none. For tests that watch the flow step by step.
 void SetObserver(std::function<void(Op, const std::string&)> observer);
 
-// The point itself.
+// The point itself: throws FileError when it is the armed one.
 void Point(Op op, const std::string& file);
+// The same for code that reports failures by error code: true when it is the armed
+// one (the caller then fails as if the system had refused).
+bool Fails(Op op, const std::string& file);
 
 // The reason text of an injected fault.
 inline constexpr const char* kInjectedReason = "Injected fault";
