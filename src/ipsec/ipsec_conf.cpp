@@ -9,6 +9,7 @@
 #include "common/text_lines.h"
 #include "ipsec/ipsec_listing.h"
 #include "platform/errors.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -76,7 +77,8 @@ void Commit(const std::string& Frompath, bool confExists, const std::vector<std:
     if (confExists) RequireWritable(conf);
     platform::WriteFileAtomic(scratch, JoinLines(lines), /*ownerOnly=*/true);
     std::error_code ec;
-    std::filesystem::rename(platform::NativePath(scratch), platform::NativePath(conf), ec);
+    if (platform::fault::Fails(platform::fault::Op::Rename, conf)) ec = std::make_error_code(std::errc::io_error);
+    else std::filesystem::rename(platform::NativePath(scratch), platform::NativePath(conf), ec);
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(platform::NativePath(scratch), ignored);
