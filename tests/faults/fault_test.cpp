@@ -13,6 +13,27 @@ namespace {
 
 namespace fault = platform::fault;
 
+// The one place where a failure still leaves something behind: the save's check
+// that the configuration folder is writable creates an empty probe file and
+// deletes it; when that delete fails, the probe stays (and the save stops before
+// changing anything). Stated exactly, so any other residue still fails.
+constexpr const char* kProbeName = "~vvc-write-check.tmp";
+
+bool IsProbeResidue(const std::string& failedPoint, const Snapshot& before, Snapshot now) {
+    if (failedPoint.rfind("delete ", 0) != 0 || !failedPoint.ends_with(kProbeName)) return false;
+    const std::string rel = "Program Files/OpenVPN/config/" + std::string(kProbeName);
+    auto it = now.find(rel);
+    if (it == now.end() || it->second.folder || !it->second.bytes.empty()) return false;
+    now.erase(it);
+    return now == before;
+}
+
+}  // namespace
+
+void PrintTo(const Flow& flow, std::ostream* os) { *os << flow.name; }
+
+namespace {
+
 class FaultSweep : public ::testing::TestWithParam<Flow> {
 protected:
     void TearDown() override {
@@ -75,7 +96,7 @@ TEST_P(FaultSweep, EveryFailureLeavesOldOrNewState) {
         // The message names a file or folder of the flow.
         EXPECT_TRUE(error.find('\\') != std::string::npos || error.find('/') != std::string::npos)
             << "no file named: " << error;
-        EXPECT_TRUE(now == before || now == after)
+        EXPECT_TRUE(now == before || now == after || IsProbeResidue(failed, before, now))
             << "mixed state after the failed " << failed << " (" << error << ")\nagainst the old state:\n"
             << Difference(before, now) << "against the new state:\n"
             << Difference(after, now);
