@@ -1,5 +1,6 @@
 #include "ssltls/tunnel_file.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/file_helpers.h"
@@ -485,6 +486,12 @@ void ExecuteSave(const SavePlan& plan) {
     try {
         if (plan.askOverwrite) {
             for (const std::string& file : plan.overwriteRemovals) {
+                // A file the copies below replace stays until it is replaced, so
+                // it is never missing in between.
+                const bool replaced = std::any_of(plan.copies.begin(), plan.copies.end(), [&](const FilePair& c) {
+                    return c.second == file && FileExists(c.first);
+                });
+                if (replaced) continue;
                 journal.Keep(file);
                 RemoveFile(file);
             }
