@@ -53,6 +53,9 @@ struct Measured {
 };
 
 TEST(KilledFlows, EveryFileIsOldOrNewNeverTorn) {
+    // A kill stops the process, not the machine: memory-backed files behave the same
+    // and let many more runs fit into the time.
+    if (::access("/dev/shm", W_OK) == 0 && !std::getenv("VVC_KILL_ON_DISK")) ::setenv("TMPDIR", "/dev/shm", 1);
     test::TempPrefix prefix;
     const auto driveC = prefix.root() / "drive_c";
     const std::string cwd = std::filesystem::current_path().string();
