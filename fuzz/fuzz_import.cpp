@@ -75,8 +75,8 @@ bool BuildArchive(Reader& in, const fs::path& file) {
         zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
         const zip_flags_t enc = (kind & 0x40) ? ZIP_FL_ENC_RAW : ZIP_FL_ENC_GUESS;
         zip_int64_t at = (kind & 3) == 1 ? zip_dir_add(z, name.c_str(), enc)
-                                         : zip_file_add(z, name.c_str(), src, enc | ZIP_FL_OVERWRITE);
-        if ((kind & 3) == 1) zip_source_free(src);
+                                         : zip_file_add(z, name.c_str(), src, enc);
+        if ((kind & 3) == 1 || at < 0) zip_source_free(src);  // not taken by the archive
         if (at < 0) continue;
         const auto index = static_cast<zip_uint64_t>(at);
         switch ((kind >> 2) & 3) {
