@@ -271,11 +271,11 @@ int main(int argc, char** argv) {
                         ours, peer, "zip -r -q -6", "no slower", ours <= peer});
 
         std::cerr << "import, 5,000 files\n";
-        const fs::path into = root / "import";
+        const fs::path into = Native(prefix, "C:\\Import");
         const double oursIn = Median(
             3,
             [&] {
-                auto r = vvc::archive::vbExtractZIP(archive.string(), into.string(), {});
+                auto r = vvc::archive::vbExtractZIP(exportPath + "\\varnook.zip", "C:\\Import", {});
                 if (!r.ok() || r.written.size() != 5000) {
                     std::cerr << r.message << "\n";
                     std::exit(1);

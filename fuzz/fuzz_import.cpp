@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -21,6 +22,8 @@ using namespace vvc::archive;
 
 namespace {
 
+// A prefix of its own: the archive is C:\in.zip, the destination C:\dest, and
+// C:\outside is where a link of the destination leads.
 struct Sandbox {
     fs::path root, dest, outside, archive;
 };
@@ -30,7 +33,9 @@ const Sandbox& Box() {
         const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string tmpl = (base / "vvc-fuzz-import-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
-        Sandbox b{tmpl, fs::path(tmpl) / "dest", fs::path(tmpl) / "outside", fs::path(tmpl) / "in.zip"};
+        ::setenv("VARNOOK_PREFIX", tmpl.c_str(), 1);
+        const fs::path c = fs::path(tmpl) / "drive_c";
+        Sandbox b{tmpl, c / "dest", c / "outside", c / "in.zip"};
         fs::create_directories(b.outside);
         return b;
     }();
@@ -117,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    if (!fs::exists(b.archive)) return 0;  // libzip writes no archive without entries
+
     ExtractHandler handler;
     int asked = 0;
     handler.password = [&](const std::string&, bool, std::string& password) {
@@ -126,13 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     handler.overwrite = [&](const std::string&) {
         return (mode & 4) ? OverwriteAnswer::Replace : (mode & 8) ? OverwriteAnswer::Cancel : OverwriteAnswer::Keep;
     };
-    const ExtractResult result = vbExtractZIP(b.archive.string(), b.dest.string(), handler);
-    (void)result;
+    const ExtractResult result = vbExtractZIP("C:\\in.zip", "C:\\dest", handler);
+    if (std::getenv("VVC_FUZZ_VERBOSE")) std::fprintf(stderr, "%s\n", result.message.c_str());
+    if (result.status == ExtractStatus::SourceMissing || result.status == ExtractStatus::DestinationMissing) std::abort();
 
     // Nothing outside the destination: the sandbox holds what it held, and the
     // folder the destination's link leads to is still empty.
     for (const auto& p : Listing(b.root)) {
-        if (p == "in.zip" || p == "outside" || p == "dest" || p.rfind("dest/", 0) == 0) continue;
+        if (p == "drive_c" || p == "drive_c/in.zip" || p == "drive_c/outside" || p == "drive_c/dest" ||
+            p.rfind("drive_c/dest/", 0) == 0)
+            continue;
         std::abort();
     }
     if (!fs::is_empty(b.outside)) std::abort();
