@@ -1,6 +1,7 @@
 // File services over program paths (Linux).
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +98,7 @@ bool WildMatch(std::string_view pat, std::string_view name) {
 // when `firstOnly`.
 std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
     std::vector<std::string> out;
+    std::vector<std::pair<std::string, std::string>> found;  // folded name, name
     std::string dirPart, namePart;
     SplitPattern(pattern, &dirPart, &namePart);
     if (namePart.empty()) return out;
@@ -105,22 +107,34 @@ std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
     std::error_code ec;
     const fs::path dir = dirPart.empty() ? fs::current_path(ec) : NativePath(dirPart);
     if (ec) return out;
-    fs::directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string utf8 = it->path().filename().string();
+    // Read with the system's own calls: a folder of thousands of tunnels is listed
+    // at every refresh of the main window.
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return out;
+    const int dirFd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view utf8 = e->d_name;
         if (utf8.empty() || utf8[0] == '.') continue;  // hidden
         std::string name;
-        if (!linux_detail::NativeNameToCodePage(utf8, &name)) continue;  // the program could not name it
-        if (!WildMatch(folded, detail::FoldCodePage(name))) continue;
-        struct stat st;
-        if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        out.push_back(std::move(name));
+        if (!linux_detail::NativeNameToCodePage(std::string(utf8), &name)) continue;  // the program could not name it
+        std::string key = detail::FoldCodePage(name);
+        if (!WildMatch(folded, key)) continue;
+        // The entry knows its type without a stat, except for links (followed) and
+        // file systems that do not say.
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!regular) continue;
+        found.emplace_back(std::move(key), std::move(name));
         if (firstOnly) break;
     }
-    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        const std::string fa = detail::FoldCodePage(a), fb = detail::FoldCodePage(b);
-        return fa != fb ? fa < fb : a < b;
-    });
+    ::closedir(d);
+    // Folded once per name, not at every comparison.
+    std::sort(found.begin(), found.end());
+    out.reserve(found.size());
+    for (auto& entry : found) out.push_back(std::move(entry.second));
     return out;
 }
 
@@ -208,6 +222,8 @@ std::string ReadFileBytes(const std::string& path) {
     Fd fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw FileError(path, Reason("Cannot read the file", errno));
     std::string bytes;
+    struct stat st;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
