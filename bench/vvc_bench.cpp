@@ -157,6 +157,7 @@ struct Row {
     double ours = 0, peer = 0;
     std::string peerName, goal;
     bool met = true;
+    bool factor = false;  // ours and peer are growth factors, not times
 };
 
 std::string Ms(double s) {
@@ -178,13 +179,14 @@ std::string Fixed(double v, int digits = 2) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string client, empty;
+    std::string client, empty, only;
     fs::path work = fs::temp_directory_path();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--client") client = argv[i + 1];
         else if (a == "--empty") empty = argv[i + 1];
         else if (a == "--work") work = argv[i + 1];
+        else if (a == "--only") only = argv[i + 1];  // list, removal, archive or start (for profiling)
     }
     std::string tmpl = (work / "vvc-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
@@ -196,31 +198,38 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
 
     // ---- tunnel list -------------------------------------------------------------
-    double listAt[2] = {0, 0};
+    double listAt[2] = {0, 0}, bareAt[2] = {0, 0};
     int sizes[2] = {1000, 10000};
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 2 && (only.empty() || only == "list"); ++k) {
         const int n = sizes[k];
         std::cerr << "tunnel list, " << n << " + " << n << "\n";
         LayTunnels(prefix, n);
         std::vector<std::string> list;
-        const double ours = Median(9, [&] { vvc::Checkbtn(list, vvc::kKindBoth, kPath, kFrompath); });
+        const double ours = Median(15, [&] { vvc::Checkbtn(list, vvc::kKindBoth, kPath, kFrompath); });
         if (list.size() != static_cast<std::size_t>(2 * n)) {
             std::cerr << "the list holds " << list.size() << " entries\n";
             return 1;
         }
         std::size_t bare = 0;
-        const double peer = Median(9, [&] { bare = BareList(prefix); });
+        const double peer = Median(15, [&] { bare = BareList(prefix); });
         listAt[k] = ours;
+        bareAt[k] = peer;
         Row r{"Tunnel list (Checkbtn \"Both\")", std::to_string(n) + " .ovpn + " + std::to_string(n) + " sections", ours,
               peer, "plain readdir + line scan", n == 10000 ? "< 50 ms" : "", true};
         if (n == 10000) r.met = ours < 0.050;
         rows.push_back(r);
     }
-    rows.push_back({"Tunnel list growth", "1,000 -> 10,000 of each", listAt[1], listAt[0] * 10, "10 x the 1,000 time",
-                    "linear (ratio near 1)", listAt[1] / (listAt[0] * 10) < 1.5});
+    // Linear: the time grows with the data as the plain peer's does (ten times the
+    // data; beyond the caches both grow somewhat more than ten times).
+    if (listAt[0] > 0) {
+        Row r{"Tunnel list growth", "1,000 -> 10,000 of each", listAt[1] / listAt[0], bareAt[1] / bareAt[0],
+              "growth of the plain peer", "linear (as the peer)", false, true};
+        r.met = r.ours <= 1.3 * r.peer;
+        rows.push_back(r);
+    }
 
     // ---- ipsec.conf section removal ---------------------------------------------
-    {
+    if (only.empty() || only == "removal") {
         std::cerr << "ipsec.conf removal, 10 MB\n";
         fs::remove_all(Native(prefix, kPath));
         int count = 0;
@@ -242,7 +251,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- export and import --------------------------------------------------------
-    {
+    if (only.empty() || only == "archive") {
         std::cerr << "export, 5,000 files\n";
         const std::string tree = "C:\\Tree\\";
         const fs::path treeNative = Native(prefix, tree);
@@ -295,7 +304,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- start-up -----------------------------------------------------------------
-    if (!client.empty() && !empty.empty()) {
+    if (!client.empty() && !empty.empty() && (only.empty() || only == "start")) {
         std::cerr << "start-up, 1,000 tunnels\n";
         const fs::path startPrefix = root / "start";
         fs::create_directories(startPrefix);
@@ -303,8 +312,12 @@ int main(int argc, char** argv) {
         setenv("VARNOOK_PREFIX", startPrefix.c_str(), 1);
         vvc::WriteClientSettings(vvc::ClientSettingsPath(kFrompath), vvc::ClientSettingsForm::Both);
         for (int i = 0; i < 1000; ++i) Write(Native(startPrefix, kPath) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
+        const fs::path runtime = root / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
         const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "VARNOOK_EXIT_WHEN_SHOWN=1",
-                                              "VARNOOK_PREFIX=" + startPrefix.string()};
+                                              "VARNOOK_PREFIX=" + startPrefix.string(),
+                                              "XDG_RUNTIME_DIR=" + runtime.string()};
         Run({client}, env);  // warm the caches of both
         Run({empty}, env);
         const double ours = Median(11, [&] { MustRun({client}, env); });
@@ -319,8 +332,10 @@ int main(int argc, char** argv) {
     std::cout << "| What | Data | Ours | Peer | Peer time | Ratio | Goal | Met |\n"
               << "|---|---|---:|---|---:|---:|---|---|\n";
     for (const Row& r : rows)
-        std::cout << "| " << r.what << " | " << r.data << " | " << Ms(r.ours) << " | " << r.peerName << " | "
-                  << Ms(r.peer) << " | " << Fixed(r.ours / r.peer) << " | " << r.goal << " | "
+        std::cout << "| " << r.what << " | " << r.data << " | " << (r.factor ? Fixed(r.ours, 1) + " x" : Ms(r.ours))
+                  << " | " << r.peerName << " | "
+                  << (r.factor ? Fixed(r.peer, 1) + " x" : Ms(r.peer)) << " | " << Fixed(r.ours / r.peer) << " | " << r.goal
+                  << " | "
                   << (r.goal.empty() ? "" : r.met ? "yes" : "**no**") << " |\n";
     return 0;
 }
