@@ -53,5 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (k != kept.size()) std::abort();
     if (ipsec::HasSectionLine(kept, name)) std::abort();
+    // The rewrite of the file gives the same bytes as the line rule.
+    if (ipsec::RemoveSectionBytes(bytes, name) != JoinLines(kept)) std::abort();
     return 0;
 }
