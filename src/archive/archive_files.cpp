@@ -168,18 +168,36 @@ void NewFile::Write(const char* data, std::size_t size) {
         throw FileError(shown_, "The file cannot be written (is the disk full?)");
 }
 
-void NewFile::Commit() {
+void NewFile::Commit(bool flushToDisk) {
     FILE* f = static_cast<FILE*>(file_);
     bool ok = std::fflush(f) == 0;
+    if (flushToDisk) {
 #ifdef _WIN32
-    ok = ok && _commit(_fileno(f)) == 0;
+        ok = ok && _commit(_fileno(f)) == 0;
 #else
-    ok = ok && ::fsync(fileno(f)) == 0;
+        ok = ok && ::fsync(fileno(f)) == 0;
 #endif
+    }
     ok = std::fclose(f) == 0 && ok;
     file_ = nullptr;
     if (!ok) throw FileError(shown_, "The file cannot be written (is the disk full?)");
 }
+
+#ifdef _WIN32
+const bool kFlushFileSystemWorks = false;
+
+void FlushFileSystem(const fs::path&, const std::string&) {}
+#else
+const bool kFlushFileSystemWorks = true;
+
+void FlushFileSystem(const fs::path& folder, const std::string& shownName) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw FileError(shownName, std::string("The files cannot be written (") + std::strerror(err) + ")");
+}
+#endif
 
 std::FILE* OpenForReading(const fs::path& path) {
 #ifdef _WIN32

@@ -44,11 +44,19 @@ public:
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     void Write(const char* data, std::size_t size);
-    void Commit();  // flush to disk and close
+    // Flushes to disk (unless a later FlushFileSystem covers it) and closes.
+    void Commit(bool flushToDisk = true);
 private:
     void* file_ = nullptr;
     std::string shown_;
 };
+
+// True where FlushFileSystem flushes everything written so far in one call (Linux):
+// many new files are then written without a flush each and flushed together.
+extern const bool kFlushFileSystemWorks;
+// Flushes the file system holding `folder` to the disk. Throws FileError naming
+// `shownName` when it fails.
+void FlushFileSystem(const std::filesystem::path& folder, const std::string& shownName);
 
 // Opens a file for reading in binary mode by its native path; null when it cannot.
 std::FILE* OpenForReading(const std::filesystem::path& path);

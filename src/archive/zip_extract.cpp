@@ -380,6 +380,9 @@ private:
             }
             detail::SetFileTime(item.staged, item.mtime);
         }
+        // Everything staged reaches the disk before anything is moved into place:
+        // one flush for all files where the system can, instead of one per file.
+        if (detail::kFlushFileSystemWorks) detail::FlushFileSystem(staging_, destShown());
     }
 
     zip_file_t* OpenEntry(const Item& item) {
@@ -465,7 +468,7 @@ private:
             if (handler_.progress) handler_.progress(done_, total_);
         }
         if (got != item.size) Damaged(item, "less data than its size says");
-        out.Commit();
+        out.Commit(/*flushToDisk=*/!detail::kFlushFileSystemWorks);
         detail::RestrictToOwner(item.staged, false);
         return true;
     }
