@@ -320,10 +320,21 @@ int main(int argc, char** argv) {
                                               "XDG_RUNTIME_DIR=" + runtime.string()};
         Run({client}, env);  // warm the caches of both
         Run({empty}, env);
-        const double ours = Median(11, [&] { MustRun({client}, env); });
-        const double peer = Median(11, [&] { MustRun({empty}, env); });
-        rows.push_back({"Start until the main window is shown", "1,000 tunnels listed (offscreen)", ours, peer,
-                        "empty Qt main window", "within 1.3 x", ours <= 1.3 * peer});
+        Run({empty, "--menu"}, env);
+        std::vector<double> ours, peer, peerMenu;
+        for (int i = 0; i < 15; ++i) {  // interleaved, so a busy moment hits all three
+            ours.push_back(Median(1, [&] { MustRun({client}, env); }));
+            peer.push_back(Median(1, [&] { MustRun({empty}, env); }));
+            peerMenu.push_back(Median(1, [&] { MustRun({empty, "--menu"}, env); }));
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        rows.push_back({"Start until the main window is shown", "1,000 tunnels listed (offscreen)", median(ours),
+                        median(peer), "empty Qt main window", "within 1.3 x", median(ours) <= 1.3 * median(peer)});
+        rows.push_back({"Start until the main window is shown", "the same", median(ours), median(peerMenu),
+                        "empty Qt main window with a menu bar", "", true});
     }
 
     fs::current_path(cwd);
