@@ -92,6 +92,7 @@ private:
 };
 
 class Form1;
+class Form2;
 class Form3;
 class frmAbout;
 
@@ -111,6 +112,7 @@ public:
 
     // Named windows (touch = load). Each is defined beside its window.
     Form1& form1();     // main window
+    Form2& form2();     // SSL/TLS tunnel editor
     Form3& form3();     // configuration type chooser
     frmAbout& about();  // About window
 
