@@ -549,6 +549,24 @@ TEST_F(EditorFlow, TextTheCodePageCannotHoldIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(prefix.exists(CertListPath(kConfig)));
 }
 
+TEST_F(EditorFlow, MissingBatchFilesAreReportedNamingThemAndTheTunnelIsStillSaved) {
+    const std::string lister = kConfig + "\\showadapters.bat";
+    const std::string installer = kInst + "\\bin\\addtap.bat";
+    std::filesystem::remove(prefix.native(lister));
+    std::filesystem::remove(prefix.native(installer));
+    startWith(ClientSettingsForm::SslTlsOnly);
+    answers.answerMessage(Answer::Ok, "The batch file does not exist: " + lister);
+    click(main().BTNnewopenvpn1);
+    ASSERT_NE(editor(), nullptr);
+    type(editor()->TxtTunnelName, "Office");
+    answers.answerMessage(Answer::Ok, "The batch file does not exist: " + installer);
+    answers.answerMessage(Answer::Ok, "The batch file does not exist: " + lister);
+    click(editor()->BtnUpdate);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_TRUE(prefix.exists(kConfig + "Office.ovpn"));
+    for (const auto& shown : answers.shown()) EXPECT_NE(shown.text, kDriversText) << "no installer: nothing to wait for";
+}
+
 TEST_F(EditorFlow, EmptyNameSavesNothingAndKeepsTheEditor) {
     startWith(ClientSettingsForm::SslTlsOnly);
     click(main().BTNnewopenvpn1);
