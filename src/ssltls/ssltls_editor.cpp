@@ -33,7 +33,8 @@ constexpr std::chrono::seconds kListerLimit{30};
 // Layout in twips: labels on the left, boxes from kBoxLeft, BROWSE buttons at the
 // right edge of the frames.
 constexpr int kClientWidth = 9000;
-constexpr int kClientHeight = 6480;
+constexpr int kClientHeight = 6260;
+constexpr int kBandTop = 5550;  // the band that holds the buttons
 constexpr int kFrameLeft = 1200;
 constexpr int kFrameWidth = 7560;
 constexpr int kLabelLeft = 1440;
@@ -89,23 +90,31 @@ Form2::Form2(Forms& forms) : Form(forms) {
     setWindowTitle(QStringLiteral("Varnook Velquist Client"));
     setClientSizeTwips(kClientWidth, kClientHeight);
 
-    // Decoration first, so the controls lie above it.
-    auto* Shape1 = new Shape(this, "Shape1");  // the tunnel
-    PlaceTwips(Shape1, kFrameLeft, 900, kFrameWidth, 2560);
-    auto* Shape2 = new Shape(this, "Shape2");  // its certificate set
-    PlaceTwips(Shape2, kFrameLeft, 3600, kFrameWidth, 1780);
+    // Decoration first, so the controls lie above it: the emblem, a rule under the
+    // title, a panel for the tunnel and one for its certificate set, the band of
+    // the buttons.
     auto* Image1 = new Emblem(this, "Image1");
     PlaceTwips(Image1, 300, 180, 780, 780);
     auto* Image2 = new Rule(this, "Image2");
-    PlaceTwips(Image2, 300, 5550, kClientWidth - 600, 90);
+    PlaceTwips(Image2, kFrameLeft, 735, kFrameWidth, 60);
+    auto* Shape1 = new Shape(this, "Shape1");
+    PlaceTwips(Shape1, kFrameLeft, 900, kFrameWidth, 2560);
+    auto* Shape2 = new Shape(this, "Shape2");
+    PlaceTwips(Shape2, kFrameLeft, 3600, kFrameWidth, 1780);
+    auto* Shape3 = new Shape(this, "Shape3", Shape::Style::Band);
+    PlaceTwips(Shape3, 0, kBandTop, kClientWidth, kClientHeight - kBandTop);
 
     Label12 = MakeTitle(this, "Label12", QStringLiteral("SSL/TLS Tunnel Configuration"));
-    PlaceTwips(Label12, 1320, 300, 7320, 480);
+    PlaceTwips(Label12, kFrameLeft + 120, 240, kFrameWidth - 120, 480);
 
     auto row = [](int index) { return (index < 6 ? 1020 : 3720 - 6 * kRowPitch) + index * kRowPitch; };
     auto label = [this, &row](const char* name, const QString& text, int index) {
         QLabel* l = MakeLabel(this, name, text);
         PlaceTwips(l, kLabelLeft, row(index), kLabelWidth, kRowHeight);
+        // Greyed while the tunnel type does not use its field.
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA3, 0x9E, 0x96));
+        l->setPalette(pal);
         return l;
     };
     auto lineBox = [this, &row](const char* name, QLabel* caption, int index, int width, int limit) {
@@ -114,6 +123,7 @@ Form2::Form2(Forms& forms) : Form(forms) {
         b->setAccessibleName(caption->text());
         PlaceTwips(b, kBoxLeft, row(index), width, kRowHeight);
         if (limit > 0) b->setValidator(new TypingLimit(b, limit));
+        else connect(b, &QLineEdit::textChanged, b, &QWidget::setToolTip);  // a long path, whole
         caption->setBuddy(b);
         return b;
     };
@@ -156,7 +166,7 @@ Form2::Form2(Forms& forms) : Form(forms) {
     TxtDHParameters = lineBox("TxtDHParameters", Label10, 9, kFileBoxWidth, 0);
     BtnDHParameters = browse("BtnDHParameters", Label10, 9);
 
-    const int buttonsTop = 5760;
+    const int buttonsTop = kBandTop + 150;
     BtnHelp = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
     PlaceTwips(BtnHelp, kFrameLeft, buttonsTop, kButtonWidth, kButtonHeight);
     BtnDelete = new PictureButton(QStringLiteral("DELETE"), this, "BtnDelete");
@@ -352,18 +362,27 @@ void Form2::showFieldsOf(const TemplateFieldSet& set) {
 }
 
 void Form2::Visibility() {
-    // Hidden fields keep their text.
-    showFieldsOf(TemplateFieldSet{});
-    if (CboxTunnelType->currentIndex() < 0) return;  // no type: nothing to offer
-    const std::string& templates = forms().main().templates;
-    const std::string type = selectedType();
-    if (!TemplateExists(templates, type)) {
-        dialogs().message("The template of the tunnel type " + type + " does not exist: " +
-                              TemplatePath(templates, type),
-                          {}, Buttons::Ok, Icon::Exclamation);
-        return;
+    // Fields that stay offered are not touched (the focus stays where it is); hidden
+    // fields keep their text. No type, or no template: nothing to offer.
+    TemplateFieldSet set;
+    if (CboxTunnelType->currentIndex() >= 0) {
+        const std::string& templates = forms().main().templates;
+        const std::string type = selectedType();
+        if (!TemplateExists(templates, type)) {
+            showFieldsOf(set);
+            dialogs().message("The template of the tunnel type " + type + " does not exist: " +
+                                  TemplatePath(templates, type),
+                              {}, Buttons::Ok, Icon::Exclamation);
+            return;
+        }
+        try {
+            set = FieldSetOf(ReadTemplate(templates, type));
+        } catch (const FileError&) {
+            showFieldsOf(TemplateFieldSet{});
+            throw;
+        }
     }
-    showFieldsOf(FieldSetOf(ReadTemplate(templates, type)));
+    showFieldsOf(set);
 }
 
 // ---------------------------------------------------------------- file pickers
@@ -424,7 +443,15 @@ void Form2::provisionAdapter(const std::string& name) {
                           {}, Buttons::Ok, Icon::Exclamation);
     }
 
-    const AdapterNamingResult named = NameNewAdapter(main.path, name);
+    AdapterNamingResult named;
+    try {
+        named = NameNewAdapter(main.path, name);
+    } catch (const std::exception& e) {
+        // The tunnel is saved all the same; only its adapter keeps the name it has.
+        dialogs().message(std::string(e.what()) + "\n\nNo network adapter was named " + name + ".", {}, Buttons::Ok,
+                          Icon::Exclamation);
+        return;
+    }
     switch (named.outcome) {
     case AdapterNaming::Named:
     case AdapterNaming::NoNewAdapter: break;

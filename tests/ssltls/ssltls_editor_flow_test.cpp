@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPixmap>
 #include <cstdlib>
 #include <thread>
@@ -360,6 +362,25 @@ TEST_F(EditorFlow, ValuesEditedBeforeTheWindowWasActivatedAgainAreNoChange) {
     click(e.BtnUpdate);  // no question
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(SplitLines(prefix.get(kConfig + "Office_1.ovpn"))[7], "remote 198.51.100.7");
+}
+
+TEST_F(EditorFlow, ComingBackFromABoxIsNoActivation) {
+    storeOffice1();
+    startWith(ClientSettingsForm::SslTlsOnly);
+    Form2& e = open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    retype(e.TxtRemoteAddress, "198.51.100.7");
+    // A box of the window (here one a timer closes) takes the focus for a moment.
+    QMessageBox box(QMessageBox::NoIcon, "t", "x", QMessageBox::Ok);
+    QTimer::singleShot(100, &box, [&box] { box.accept(); });
+    box.exec();
+    forms->show(e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    settle();
+    EXPECT_EQ(e.ActivatedValues[kRemoteAddress], "192.0.2.10");
+    answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
+    click(e.BtnUpdate);
+    EXPECT_EQ(editor(), nullptr);
 }
 
 TEST_F(EditorFlow, RenameMovesTheSetAndNamesAnAdapter) {
@@ -773,6 +794,12 @@ TEST_F(EditorFlow, Screenshots) {
     click(e->BTNClose);
     open(0);
     save(editor(), "editor_stored_Office_1");
+    click(editor()->BTNClose);
+
+    std::filesystem::remove_all(prefix.native(kTemplates));
+    answers.answerMessage(Answer::Ok, "No tunnel templates were found");
+    click(main().BTNNEWOP);
+    save(editor(), "editor_no_templates");
 }
 
 }  // namespace
