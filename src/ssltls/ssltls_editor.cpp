@@ -205,7 +205,6 @@ Form2::Form2(Forms& forms) : Form(forms) {
 // ---------------------------------------------------------------- fields
 
 QLineEdit* Form2::box(Field field) const { return boxes_[field]; }
-QLabel* Form2::labelOf(Field field) const { return labels_[field]; }
 
 void Form2::setField(Field field, const std::string& value) {
     if (field == kTunnelType) {

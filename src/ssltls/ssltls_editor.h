@@ -107,7 +107,6 @@ protected:
 
 private:
     QLineEdit* box(ssltls::Field field) const;
-    QLabel* labelOf(ssltls::Field field) const;
     void setField(ssltls::Field field, const std::string& value);
     bool selectType(const std::string& type);
     void pickFile(QLineEdit* target);
