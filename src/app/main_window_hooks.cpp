@@ -12,11 +12,6 @@ void Form1::NewSslTlsTunnel() {}
 void Form1::EditSslTlsTunnel() { LoadSslTlsTunnel(); }
 void Form1::LoadSslTlsTunnel() {}
 
-// ---- IPsec editor (Form4)
-void Form1::NewIpsecTunnel() {}
-void Form1::EditIpsecTunnel() { LoadIpsecTunnel(); }
-void Form1::LoadIpsecTunnel() {}
-
 // ---- Export (frmZip) and import (frmunzipper)
 void Form1::ShowImportWindow() {}
 void Form1::ShowExportWindow() {}

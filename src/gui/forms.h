@@ -93,6 +93,7 @@ private:
 
 class Form1;
 class Form3;
+class Form4;
 class frmAbout;
 
 class Forms : public QObject {
@@ -112,6 +113,7 @@ public:
     // Named windows (touch = load). Each is defined beside its window.
     Form1& form1();     // main window
     Form3& form3();     // configuration type chooser
+    Form4& form4();     // IPsec tunnel editor
     frmAbout& about();  // About window
 
     // Any window by type: loaded on first touch.
