@@ -29,7 +29,7 @@ using ipsec::TunnelKind;
 
 // Client area, in twips.
 constexpr int kClientWidth = 7335;
-constexpr int kClientHeight = 7320;
+constexpr int kClientHeight = 7080;
 
 // The two columns: labels at the left edge, input controls to their right.
 constexpr int kLabelLeft = 960;
@@ -46,6 +46,7 @@ constexpr int kOptionWidth = 900;
 constexpr int kButtonTop = 6480;
 constexpr int kButtonWidth = 1095;
 constexpr int kButtonHeight = 400;
+constexpr int kBandTop = 6420;  // clear of the last row of the initial layout
 
 // Where the preshared-key layout puts its rows.
 constexpr int kPskBoxTop = 3180;
@@ -154,11 +155,14 @@ Form4::Form4(Forms& forms) : Form(forms) {
     setWindowTitle(QStringLiteral("Varnook Velquist Client"));
     setClientSizeTwips(kClientWidth, kClientHeight);
 
-    // Decoration first, so the controls lie above it.
+    // Decoration first, so the controls lie above it: the emblem, a rule under the
+    // heading, the band of the buttons.
     auto* Image1 = new Emblem(this, "Image1");
     PlaceTwips(Image1, 300, 240, 780, 780);
     auto* Image2 = new Rule(this, "Image2");
     PlaceTwips(Image2, 300, 1050, kClientWidth - 600, 90);
+    auto* Shape1 = new Shape(this, "Shape1", Shape::Style::Band);
+    PlaceTwips(Shape1, 0, kBandTop, kClientWidth, kClientHeight - kBandTop);
 
     Label12 = MakeLabel(this, "Label12", QStringLiteral("IPsec Tunnel Configuration"));
     {

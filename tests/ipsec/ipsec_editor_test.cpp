@@ -483,6 +483,7 @@ TEST_F(IpsecEditor, AHandWrittenSectionWithoutATypeSelectsNone) {
 // ---------------------------------------------------------------- overwrite
 
 struct OverwriteCase {
+    const char* what;
     Answer answer;
     bool rewritten;
 };
@@ -515,9 +516,10 @@ TEST_P(IpsecOverwrite, AsksAndOnlyYesRewritesAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, IpsecOverwrite,
-                         ::testing::Values(OverwriteCase{Answer::Yes, true}, OverwriteCase{Answer::No, false},
-                                           OverwriteCase{Answer::Cancel, false}),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.answer)); });
+                         ::testing::Values(OverwriteCase{"Yes", Answer::Yes, true},
+                                           OverwriteCase{"No", Answer::No, false},
+                                           OverwriteCase{"Cancel", Answer::Cancel, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // ---------------------------------------------------------------- delete
 
