@@ -7,11 +7,6 @@
 
 namespace vvc::gui {
 
-// ---- IPsec editor (Form4)
-void Form1::NewIpsecTunnel() {}
-void Form1::EditIpsecTunnel() { LoadIpsecTunnel(); }
-void Form1::LoadIpsecTunnel() {}
-
 // ---- Export (frmZip) and import (frmunzipper)
 void Form1::ShowImportWindow() {}
 void Form1::ShowExportWindow() {}

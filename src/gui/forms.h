@@ -99,6 +99,7 @@ private:
 class Form1;
 class Form2;
 class Form3;
+class Form4;
 class frmAbout;
 
 class Forms : public QObject {
@@ -119,6 +120,7 @@ public:
     Form1& form1();     // main window
     Form2& form2();     // SSL/TLS tunnel editor
     Form3& form3();     // configuration type chooser
+    Form4& form4();     // IPsec tunnel editor
     frmAbout& about();  // About window
 
     // Any window by type: loaded on first touch.

@@ -17,6 +17,7 @@
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
 #include "gui/twips.h"
+#include "ipsec/ipsec_editor.h"
 #include "platform/errors.h"
 
 namespace vvc::gui {
@@ -279,9 +280,7 @@ std::optional<TunnelFields> Form2::fieldsForSave() {
 
 void Form2::Form_Load() {
     // One editor at a time: the IPsec editor and the chooser go (unsaved input is lost).
-    // TODO(lead): once Form4 is on this branch, this loop is forms().unload<Form4>().
-    for (Form* form : forms().loaded())
-        if (form->objectName() == QLatin1String("Form4")) forms().unload(*form);
+    forms().unload<Form4>();
     forms().unload<Form3>();
 
     const MainWindowState& main = forms().main();
