@@ -10,15 +10,17 @@ if [ "${VVC_SKIP_WINDOWS:-}" = 1 ]; then
 fi
 bash scripts/deps.sh cmake g++-mingw-w64-x86-64-posix googletest wine64
 build="${VVC_WIN_BUILD_DIR:-build-windows}"
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # A fresh Wine machine, removed afterwards: no display, no Mono or Gecko installers,
-# the Western code page.
+# the Western code page. It lives in the build folder rather than /tmp because Wine
+# keeps file attributes (hidden, system) in extended attributes, which a tmpfs may lack.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/vvc-wine-XXXXXX")"
+WINEPREFIX="$(mktemp -d "$build/wine-XXXXXX")"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
@@ -30,7 +32,7 @@ trap cleanup EXIT
 # One wineserver for the whole run, and the prefix made before the first test: a
 # Wine process started by CTest would otherwise pay for both, and the server it
 # leaves behind would hold CTest's output pipes. Their output goes nowhere, so
-# nothing that stays running holds ours.
+# nothing that stays running holds ours either.
 "$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -61,13 +61,17 @@ void WinTestDir::put(const std::string& name, const std::string& bytes, std::uin
     DWORD written = 0;
     WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(h);
-    if (attributes) SetFileAttributesA(p.c_str(), attributes);
+    // Wine keeps attributes in extended attributes: a file system without them fails here.
+    if (attributes && (!SetFileAttributesA(p.c_str(), attributes) ||
+                       (GetFileAttributesA(p.c_str()) & attributes) != attributes))
+        throw std::runtime_error("cannot set the attributes of " + p);
 }
 
 void WinTestDir::mkdir(const std::string& name, std::uint32_t attributes) const {
     const std::string p = *this / name;
     if (!CreateDirectoryA(p.c_str(), nullptr)) throw std::runtime_error("cannot create " + p);
-    if (attributes) SetFileAttributesA(p.c_str(), attributes | FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes && !SetFileAttributesA(p.c_str(), attributes | FILE_ATTRIBUTE_DIRECTORY))
+        throw std::runtime_error("cannot set the attributes of " + p);
 }
 
 std::string WinTestDir::get(const std::string& name) const {
