@@ -24,4 +24,13 @@ std::string CodePageToUtf16le(std::string_view bytes);
 // Characters the code page cannot hold become '?', as the single-byte interface does.
 std::string Utf16leToCodePage(std::string_view utf16le);
 
+// UTF-8 -> code page where a lossless answer is impossible (names shown or listed):
+// characters the code page cannot hold, and malformed bytes, become '?'.
+std::string Utf8ToCodePageLossy(std::string_view utf8);
+
+// UTF-8 <-> UTF-16LE (the registry file keeps strings as the registry stores them).
+// Malformed UTF-8 becomes U+FFFD; UTF-16 with an odd size or a lone surrogate gives nullopt.
+std::string Utf8ToUtf16le(std::string_view utf8);
+std::optional<std::string> Utf16leToUtf8(std::string_view utf16le);
+
 }  // namespace vvc::platform

@@ -1,0 +1,94 @@
+#include "common/registry_helpers.h"
+
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace vvc {
+
+using namespace platform;
+
+namespace {
+
+// Closes the key on every way out, as the callers close it before they return.
+struct KeyCloser {
+    RegKeyPtr& key;
+    ~KeyCloser() { RegCloseKey(key); }
+};
+
+}  // namespace
+
+RegVariant GetRegistryValue(RegRoot hKey, const std::string& keyName, const std::string& valueName,
+                            const RegVariant& defaultValue) {
+    RegKeyPtr key;
+    if (RegOpenKey(hKey, keyName, kKeyRead, &key) != kErrorSuccess) return defaultValue;
+    KeyCloser closer{key};
+
+    std::vector<std::uint8_t> buffer(1024);
+    std::uint32_t type = 0;
+    std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
+    long rc = RegQueryValue(*key, valueName, &type, buffer.data(), &size);
+    if (rc == kErrorMoreData) {
+        buffer.resize(size);
+        rc = RegQueryValue(*key, valueName, &type, buffer.data(), &size);
+    }
+    if (rc != kErrorSuccess) return defaultValue;
+    buffer.resize(size);
+
+    switch (type) {
+    case kRegSz:
+    case kRegExpandSz: {
+        // The terminating NUL goes only when it is there.
+        std::string s(buffer.begin(), buffer.end());
+        if (!s.empty() && s.back() == '\0') s.pop_back();
+        return s;
+    }
+    case kRegMultiSz: {
+        std::string s(buffer.begin(), buffer.end());
+        if (s.size() >= 2 && s[s.size() - 1] == '\0' && s[s.size() - 2] == '\0') s.resize(s.size() - 2);
+        return s;
+    }
+    case kRegDword: {
+        std::uint32_t v = 0;  // fewer than 4 bytes: the missing ones count as 0
+        for (std::size_t i = 0; i < 4 && i < buffer.size(); ++i) v |= static_cast<std::uint32_t>(buffer[i]) << (8 * i);
+        return static_cast<std::int32_t>(v);
+    }
+    case kRegBinary:
+        return buffer;
+    default:
+        throw UnsupportedValueType();
+    }
+}
+
+bool SetRegistryValue(RegRoot hKey, const std::string& keyName, const std::string& valueName,
+                      const RegVariant& value) {
+    RegKeyPtr key;
+    if (RegOpenKey(hKey, keyName, kKeyWrite, &key) != kErrorSuccess) return false;
+    KeyCloser closer{key};
+
+    long rc;
+    if (const auto* s = std::get_if<std::string>(&value)) {
+        // With its terminating NUL, so that a reader gets every character back.
+        std::string data = *s;
+        data.push_back('\0');
+        rc = RegSetValue(*key, valueName, kRegSz, reinterpret_cast<const std::uint8_t*>(data.data()),
+                         static_cast<std::uint32_t>(data.size()));
+    } else if (const auto* i = std::get_if<std::int32_t>(&value)) {
+        const auto u = static_cast<std::uint32_t>(*i);
+        const std::uint8_t data[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                                      static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+        rc = RegSetValue(*key, valueName, kRegDword, data, 4);
+    } else if (const auto* b = std::get_if<std::vector<std::uint8_t>>(&value)) {
+        rc = RegSetValue(*key, valueName, kRegBinary, b->data(), static_cast<std::uint32_t>(b->size()));
+    } else {
+        throw UnsupportedValueType();
+    }
+    return rc == kErrorSuccess;
+}
+
+std::string RegString(const RegVariant& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    return {};
+}
+
+}  // namespace vvc

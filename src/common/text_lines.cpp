@@ -1,0 +1,54 @@
+#include "common/text_lines.h"
+
+#include <filesystem>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace vvc {
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r') continue;
+        lines.emplace_back(bytes.substr(start, i - start));
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) { return SplitLines(platform::ReadFileBytes(path)); }
+
+std::vector<std::string> ReadLinesIfExists(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(platform::NativePath(path), ec)) return {};
+    return ReadLines(path);
+}
+
+void WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines, bool ownerOnly) {
+    platform::WriteFileAtomic(path, JoinLines(lines), ownerOnly);
+}
+
+void AppendLines(const std::string& path, const std::vector<std::string>& lines, bool ownerOnly) {
+    platform::AppendFileBytes(path, JoinLines(lines), ownerOnly);
+}
+
+void RequireSingleLine(std::string_view value, std::string_view what) {
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        throw CodePageError(std::string(what) + " cannot hold a line break.");
+}
+
+}  // namespace vvc

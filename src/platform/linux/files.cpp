@@ -1,0 +1,302 @@
+// File services over program paths (Linux).
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/linux/native.h"
+#include "platform/paths.h"
+#include "platform/unicode.h"
+
+namespace fs = std::filesystem;
+using vvc::platform::linux_detail::Reason;
+
+namespace vvc::platform {
+namespace {
+
+// A file descriptor closed on every path out.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+private:
+    int fd_;
+};
+
+// Splits a pattern into its folder part (with the separator) and its name part.
+void SplitPattern(const std::string& pattern, std::string* dir, std::string* name) {
+    const bool native = !pattern.empty() && pattern[0] == '/';
+    std::size_t cut = std::string::npos;
+    for (std::size_t i = pattern.size(); i-- > 0;) {
+        if (pattern[i] == '/' || (!native && pattern[i] == '\\')) {
+            cut = i;
+            break;
+        }
+    }
+    if (cut == std::string::npos) {
+        // "C:*.ovpn": the drive's root.
+        if (!native && pattern.size() >= 2 && pattern[1] == ':') {
+            *dir = pattern.substr(0, 2) + "\\";
+            *name = pattern.substr(2);
+        } else {
+            dir->clear();
+            *name = pattern;
+        }
+        return;
+    }
+    *dir = pattern.substr(0, cut + 1);
+    *name = pattern.substr(cut + 1);
+}
+
+// Wild card match on folded code page text: '*' any run, '?' one character.
+bool WildMatch(std::string_view pat, std::string_view name) {
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pat.size() && pat[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*') ++p;
+    return p == pat.size();
+}
+
+
+// Lists the normal files of the pattern's folder that match; stops at the first
+// when `firstOnly`.
+std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
+    std::vector<std::string> out;
+    std::string dirPart, namePart;
+    SplitPattern(pattern, &dirPart, &namePart);
+    if (namePart.empty()) return out;
+    std::string folded = detail::FoldCodePage(namePart);
+    if (folded == "*.*") folded = "*";  // the system's old spelling of "everything"
+    std::error_code ec;
+    const fs::path dir = dirPart.empty() ? fs::current_path(ec) : NativePath(dirPart);
+    if (ec) return out;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string utf8 = it->path().filename().string();
+        if (utf8.empty() || utf8[0] == '.') continue;  // hidden
+        std::string name;
+        if (!linux_detail::NativeNameToCodePage(utf8, &name)) continue;  // the program could not name it
+        if (!WildMatch(folded, detail::FoldCodePage(name))) continue;
+        struct stat st;
+        if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        out.push_back(std::move(name));
+        if (firstOnly) break;
+    }
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        const std::string fa = detail::FoldCodePage(a), fb = detail::FoldCodePage(b);
+        return fa != fb ? fa < fb : a < b;
+    });
+    return out;
+}
+
+// The read-only attribute, as the system keeps it: no write permission for the owner,
+// or none for us.
+bool IsReadOnly(const fs::path& native, const struct stat& st) {
+    return !(st.st_mode & S_IWUSR) || ::access(native.c_str(), W_OK) != 0;
+}
+
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& file, const char* what) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(file, Reason(what, errno));
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+std::string TempName(const fs::path& target) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
+    return (target.parent_path() / ("." + target.filename().string() + suffix)).string();
+}
+
+void SyncFolder(const fs::path& dir) {
+    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+// Writes a new file beside `path` through `fill`, flushes it and renames it over
+// `path`. The new file gets `mode` (before the umask) unless ownerOnly.
+void ReplaceAtomically(const std::string& path, bool ownerOnly, mode_t mode,
+                       const std::function<void(int fd)>& fill) {
+    const fs::path target = NativePath(path);
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw FileError(path, Reason("Cannot write the file", EISDIR));
+        if (IsReadOnly(target, st)) throw FileError(path, Reason("Cannot replace the file", EACCES));
+    }
+    const std::string temp = TempName(target);
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : mode));
+    if (fd.get() < 0) throw FileError(path, Reason("Cannot write the file", errno));
+    try {
+        if (ownerOnly) ::fchmod(fd.get(), 0600);  // also when the umask would have allowed more
+        fill(fd.get());
+        if (::fsync(fd.get()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
+        if (::close(fd.release()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            throw FileError(path, Reason("Cannot replace the file", errno));
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    SyncFolder(target.parent_path());
+}
+
+}  // namespace
+
+std::vector<std::string> ListNormalFiles(const std::string& pattern) { return Match(pattern, false); }
+
+bool FirstNormalFileExists(const std::string& pattern) { return !Match(pattern, true).empty(); }
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CreateDirectory(const std::string& path) {
+    if (::mkdir(NativePath(path).c_str(), 0777) != 0)
+        throw FileError(path, Reason("Cannot create the folder", errno));
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::stat(NativePath(a).c_str(), &sa) != 0 || ::stat(NativePath(b).c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    Fd fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw FileError(path, Reason("Cannot read the file", errno));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(path, Reason("Cannot read the file", errno));
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+void WriteFileAtomic(const std::string& path, const std::string& bytes, bool ownerOnly) {
+    mode_t mode = 0666;
+    struct stat st;
+    if (::stat(NativePath(path).c_str(), &st) == 0) mode = st.st_mode & 0777;  // keep who may read it
+    ReplaceAtomically(path, ownerOnly, mode, [&](int fd) {
+        WriteAll(fd, bytes.data(), bytes.size(), path, "Cannot write the file");
+    });
+}
+
+void AppendFileBytes(const std::string& path, const std::string& bytes, bool ownerOnly) {
+    Fd fd(::open(NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerOnly ? 0600 : 0666));
+    if (fd.get() < 0) throw FileError(path, Reason("Cannot write the file", errno));
+    WriteAll(fd.get(), bytes.data(), bytes.size(), path, "Cannot write the file");
+    if (::close(fd.release()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+    const fs::path source = NativePath(from);
+    fs::path target = NativePath(to);
+    struct stat ss, ts;
+    if (::lstat(source.c_str(), &ss) != 0) throw FileError(from, Reason("Cannot rename the file", errno));
+    if (::lstat(target.c_str(), &ts) == 0) {
+        // The same file under another spelling: a change of case only.
+        if (ss.st_dev != ts.st_dev || ss.st_ino != ts.st_ino)
+            throw FileError(to, Reason("Cannot rename onto an existing file", EEXIST));
+        target = linux_detail::MapProgramPath(to, true);
+        if (target == source) return;
+        if (::rename(source.c_str(), target.c_str()) != 0)
+            throw FileError(from, Reason("Cannot rename the file", errno));
+        return;
+    }
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without the no-replace rename: a link cannot replace either.
+        if (::link(source.c_str(), target.c_str()) == 0) {
+            ::unlink(source.c_str());
+            return;
+        }
+        err = errno;
+    }
+    if (err == EXDEV && S_ISREG(ss.st_mode)) {
+        CopyFile(from, to);
+        DeleteFile(from);
+        return;
+    }
+    if (err == EEXIST) throw FileError(to, Reason("Cannot rename onto an existing file", err));
+    throw FileError(from, Reason("Cannot rename the file", err));
+}
+
+void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
+    Fd in(::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) throw FileError(from, Reason("Cannot read the file", errno));
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0) throw FileError(from, Reason("Cannot read the file", errno));
+    if (S_ISDIR(st.st_mode)) throw FileError(from, Reason("Cannot read the file", EISDIR));
+    ReplaceAtomically(to, ownerOnly, st.st_mode & 0666, [&](int out) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(from, Reason("Cannot read the file", errno));
+            }
+            if (n == 0) break;
+            WriteAll(out, buffer, static_cast<std::size_t>(n), to, "Cannot write the file");
+        }
+    });
+}
+
+void DeleteFile(const std::string& path) {
+    const fs::path native = NativePath(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) throw FileError(path, Reason("Cannot delete the file", errno));
+    if (S_ISDIR(st.st_mode)) throw FileError(path, Reason("Cannot delete the file", EISDIR));
+    if (!S_ISLNK(st.st_mode) && IsReadOnly(native, st))
+        throw FileError(path, Reason("Cannot delete the file", EACCES));
+    if (::unlink(native.c_str()) != 0) throw FileError(path, Reason("Cannot delete the file", errno));
+}
+
+}  // namespace vvc::platform
