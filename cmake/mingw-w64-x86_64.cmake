@@ -18,8 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# CTest starts the test programs through Wine (Debian's wine64 keeps its loader here).
+# CTest starts the test programs through Wine (Debian's wine64 keeps its loader in
+# /usr/lib/wine), by way of wine-run.sh.
 find_program(VVC_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(VVC_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VVC_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${VVC_WINE})
 endif()

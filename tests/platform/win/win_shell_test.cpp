@@ -21,22 +21,23 @@ std::string ArgsBatch(const WinTestDir& dir) {
            "\" \"" + (dir / "args.txt") + "\" >nul\r\nexit /b 3\r\n";
 }
 
-// What the batch file wrote, once it has (bounded: the test fails rather than hangs).
-std::string AwaitArgs(const WinTestDir& dir) {
+// The content of a file the batch file writes, once it has (bounded: the test fails
+// rather than hangs).
+std::string Await(const WinTestDir& dir, const std::string& name) {
     const auto end = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < end) {
-        const std::string text = dir.get("args.txt");
+        const std::string text = dir.get(name);
         if (!text.empty()) return text;
         std::this_thread::sleep_for(50ms);
     }
-    return "(the batch file did not run)";
+    return "(the batch file did not write " + name + ")";
 }
 
 TEST(WinShell, HiddenBatchFileRunsWithArgumentZero) {
     WinTestDir dir;
     dir.put("addtap.bat", ArgsBatch(dir));
     ASSERT_TRUE(RunBrowser1(dir / "addtap.bat"));
-    EXPECT_EQ(AwaitArgs(dir), "[0][]\r\n");
+    EXPECT_EQ(Await(dir, "args.txt"), "[0][]\r\n");
 }
 
 TEST(WinShell, StartAndWait) {
@@ -49,13 +50,15 @@ TEST(WinShell, StartAndWait) {
     EXPECT_EQ(code, 3);
     EXPECT_TRUE(RunBrowser1AndWait(dir / "show.bat", 120s));
 
-    // A batch file that runs until told to stop outlives a zero limit.
-    dir.put("wait.bat", "@echo off\r\n:loop\r\nif not exist \"" + (dir / "stop") + "\" goto loop\r\n");
+    // A batch file that runs until told to stop outlives a zero limit. It is let
+    // finish before the test ends: one left running would outlive the test program.
+    dir.put("wait.bat", "@echo off\r\n:loop\r\nif not exist \"" + (dir / "stop") + "\" goto loop\r\n>\"" +
+                            (dir / "done.tmp") + "\" echo done\r\nmove /y \"" + (dir / "done.tmp") + "\" \"" +
+                            (dir / "done.txt") + "\" >nul\r\n");
     EXPECT_EQ(platform::ShellOpenAndWait(dir / "wait.bat", platform::WindowState::Hidden, 0ms),
               platform::WaitResult::TimedOut);
     dir.put("stop", "");
-    EXPECT_EQ(platform::ShellOpenAndWait(dir / "wait.bat", platform::WindowState::Hidden, 120s),
-              platform::WaitResult::Finished);
+    EXPECT_EQ(Await(dir, "done.txt"), "done\r\n");
 }
 
 TEST(WinShell, MissingFileStartsNothing) {
