@@ -15,12 +15,14 @@ int ShowCommand(WindowState state) { return state == WindowState::Normal ? SW_SH
 }  // namespace
 
 bool ShellOpen(const std::string& path, WindowState state) {
+    if (path.empty()) return false;  // the shell would open a folder window instead
     const HINSTANCE r = ShellExecuteA(nullptr, "open", path.c_str(), "0", "0", ShowCommand(state));
     return reinterpret_cast<INT_PTR>(r) > 32;
 }
 
 WaitResult ShellOpenAndWait(const std::string& path, WindowState state, std::chrono::milliseconds limit,
                             int* exitCode) {
+    if (path.empty()) return WaitResult::NotStarted;
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
     // No error dialog: the caller reports a failure itself. NOASYNC: the call is

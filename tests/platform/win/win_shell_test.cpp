@@ -66,6 +66,7 @@ TEST(WinShell, MissingFileStartsNothing) {
     EXPECT_FALSE(platform::ShellOpen(dir / "missing.bat", platform::WindowState::Hidden));
     EXPECT_FALSE(RunBrowser1(dir / "missing.bat"));
     EXPECT_FALSE(RunBrowser(dir / "missing.html"));
+    EXPECT_FALSE(RunBrowser(""));
     EXPECT_EQ(platform::ShellOpenAndWait(dir / "missing.bat", platform::WindowState::Hidden, 1s),
               platform::WaitResult::NotStarted);
     EXPECT_FALSE(RunBrowser1AndWait(dir / "missing.bat", 1s));

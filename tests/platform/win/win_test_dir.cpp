@@ -48,7 +48,7 @@ WinTestDir::WinTestDir() {
     if (n == 0 || n > MAX_PATH) throw std::runtime_error("GetTempPathA failed");
     std::string base(temp, n);
     if (!base.empty() && base.back() == '\\') base.pop_back();
-    path_ = base + "\\vvc-test-" + Unique();
+    path_ = base + "\\vvc test-" + Unique();  // a blank, as in "Program Files"
     if (!CreateDirectoryA(path_.c_str(), nullptr)) throw std::runtime_error("cannot create " + path_);
 }
 
