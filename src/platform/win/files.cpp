@@ -149,7 +149,8 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, bool /*o
 }
 
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool /*ownerOnly*/) {
-    Handle h(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    // Others may append too (the client's batch files write the same logs).
+    Handle h(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
     WriteAll(h.get(), bytes.data(), bytes.size(), path);
