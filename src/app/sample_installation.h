@@ -6,10 +6,13 @@
 
 namespace vvc {
 
-// Lays the sample installation into `prefix` when it holds no registry file yet:
-// registry values of the OpenVPN GUI installation and the default profile's desktop,
-// the client folders with templates, help page and batch file stand-ins. Files that
-// exist already are never overwritten. Returns true when it laid anything.
+// Lays what is missing of the sample installation into `prefix`: registry values of
+// the OpenVPN GUI installation and the default profile's desktop, the client folders
+// with templates, help page and batch file stand-ins. Files and registry values that
+// exist already are never overwritten, and the client configuration file is never
+// written, so laying again only restores what was removed. The program lays it when
+// the prefix holds no registry file yet. Returns true when it laid anything; throws
+// FileError / RegistryFileError / CodePageError naming what failed.
 // `sampleDir` is the folder holding the installation's files (client/ of the sources).
 bool LaySampleInstallation(const std::filesystem::path& prefix, const std::filesystem::path& sampleDir);
 

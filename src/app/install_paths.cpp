@@ -1,0 +1,35 @@
+#include "app/install_paths.h"
+
+#include <variant>
+
+namespace vvc {
+
+namespace {
+
+std::string Read(RegRoot root, const char* key, const char* value, const char* fallback) {
+    return RegistryText(GetRegistryValue(root, key, value, RegVariant{std::string(fallback)}));
+}
+
+}  // namespace
+
+std::string RegistryText(const RegVariant& value) {
+    if (const auto* s = std::get_if<std::string>(&value)) return *s;
+    if (const auto* n = std::get_if<std::int32_t>(&value)) return std::to_string(*n);
+    if (const auto* b = std::get_if<std::vector<std::uint8_t>>(&value)) return std::string(b->begin(), b->end());
+    return {};
+}
+
+std::string ReadFrompath() { return Read(RegRoot::LocalMachine, kInstallKey, "inst_dir", "C:\\Program files\\OpenVPN"); }
+
+OtherInstallPaths ReadOtherInstallPaths() {
+    OtherInstallPaths p;
+    p.path = Read(RegRoot::LocalMachine, kInstallKey, "config_dir", "C:\\Program files\\OpenVPN\\Config") + "\\";
+    p.templates =
+        Read(RegRoot::LocalMachine, kInstallKey, "template_dir", "C:\\Program files\\OpenVPN\\templates") + "\\";
+    p.help = Read(RegRoot::LocalMachine, kInstallKey, "help", "C:\\Program files\\OpenVPN\\help") + "\\";
+    p.Exportpath = Read(RegRoot::Users, kShellFoldersKey, "Desktop", "") + "\\Varnook tunnels";
+    p.winpath = Read(RegRoot::LocalMachine, kInstallKey, "windir", "C:\\Windows");
+    return p;
+}
+
+}  // namespace vvc

@@ -1,0 +1,34 @@
+#pragma once
+// Where the client is installed: the registry values of the OpenVPN GUI
+// installation, with their defaults and the separators the main window's
+// variables carry. Raises UnsupportedValueType (1001) for a value of a type the
+// registry helper does not handle.
+#include <string>
+
+#include "common/registry_helpers.h"
+
+namespace vvc {
+
+inline constexpr const char* kInstallKey = "SOFTWARE\\OpenVPN-GUI";  // HKEY_LOCAL_MACHINE
+inline constexpr const char* kShellFoldersKey =
+    ".DEFAULT\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";  // HKEY_USERS
+
+// A registry value as text: a string as it is, a number in decimal, bytes as they are.
+std::string RegistryText(const RegVariant& value);
+
+// Frompath: "inst_dir", default "C:\Program files\OpenVPN", as read.
+std::string ReadFrompath();
+
+struct OtherInstallPaths {
+    std::string path;        // "config_dir" + "\"
+    std::string templates;   // "template_dir" + "\"
+    std::string help;        // "help" + "\"
+    std::string Exportpath;  // "Desktop" of the default profile + "\Varnook tunnels"
+    std::string winpath;     // "windir", as read
+};
+
+// Read in this order: config_dir, template_dir, help, Desktop, windir. The separator
+// is appended without looking at the value.
+OtherInstallPaths ReadOtherInstallPaths();
+
+}  // namespace vvc

@@ -1,0 +1,21 @@
+#include "app/service_actions.h"
+
+namespace vvc {
+
+std::string StartIpsecBatch(const std::string& Frompath) { return Frompath + "\\ipsec\\startipsec.bat"; }
+std::string DeleteIpsecServiceBatch(const std::string& Frompath) { return Frompath + "\\bin\\deleteservice.bat"; }
+std::string DeleteSslTlsServiceBatch(const std::string& Frompath) { return Frompath + "\\bin\\SSLTLSserdel.bat"; }
+std::string StartSslTlsServiceBatch(const std::string& Frompath) { return Frompath + "\\bin\\SSLTLSserstart.bat"; }
+std::string StartServiceBatch(const std::string& Frompath) { return Frompath + "\\bin\\startservice.bat"; }
+std::string HelpPage(const std::string& help) { return help + "Frame.html"; }
+std::string IpsecLog(const std::string& winpath) { return winpath + "\\debug\\oakley.log"; }
+
+bool IsSslTlsServiceEntry(std::string_view entry) { return entry.ends_with("(SSL/TLS)"); }
+
+std::string ServiceTunnelName(std::string_view entry) { return std::string(entry.substr(0, entry.find(' '))); }
+
+std::string ServiceImagePath(const std::string& Frompath, const std::string& tunnelName) {
+    return "\"" + Frompath + "\\bin\\openvpn-gui.exe\" --connect " + tunnelName + ".ovpn";
+}
+
+}  // namespace vvc

@@ -1,0 +1,33 @@
+#pragma once
+// What the main window's service and IPsec actions start and write: the batch
+// files of the client installation and the SSL/TLS service's ImagePath.
+#include <string>
+#include <string_view>
+
+namespace vvc {
+
+// Registry key of the SSL/TLS service (HKEY_LOCAL_MACHINE) and its value.
+inline constexpr std::string_view kSslTlsServiceKey = "SYSTEM\\CurrentControlSet\\Services\\SSLTLS";
+inline constexpr std::string_view kImagePathValue = "ImagePath";
+
+// Batch files and documents, from the main window's variables.
+std::string StartIpsecBatch(const std::string& Frompath);      // <Frompath>\ipsec\startipsec.bat
+std::string DeleteIpsecServiceBatch(const std::string& Frompath);  // <Frompath>\bin\deleteservice.bat
+std::string DeleteSslTlsServiceBatch(const std::string& Frompath); // <Frompath>\bin\SSLTLSserdel.bat
+std::string StartSslTlsServiceBatch(const std::string& Frompath);  // <Frompath>\bin\SSLTLSserstart.bat
+std::string StartServiceBatch(const std::string& Frompath);        // <Frompath>\bin\startservice.bat
+std::string HelpPage(const std::string& help);                     // <help>Frame.html
+std::string IpsecLog(const std::string& winpath);                  // <winpath>\debug\oakley.log
+
+// True when the entry is an SSL/TLS entry of the "Both" list (ends with "(SSL/TLS)").
+bool IsSslTlsServiceEntry(std::string_view entry);
+
+// The tunnel name of an entry: its text before the first blank.
+std::string ServiceTunnelName(std::string_view entry);
+
+// The service's command line. The program path is quoted, so a path with a blank
+// ("C:\Program Files\...") cannot start another program in its place:
+//   "<Frompath>\bin\openvpn-gui.exe" --connect <name>.ovpn
+std::string ServiceImagePath(const std::string& Frompath, const std::string& tunnelName);
+
+}  // namespace vvc

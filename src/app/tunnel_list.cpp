@@ -1,0 +1,70 @@
+#include "app/tunnel_list.h"
+
+#include "app/client_settings.h"
+#include "common/file_helpers.h"
+#include "common/text_lines.h"
+#include "ipsec/ipsec_listing.h"
+#include "platform/files.h"
+
+namespace vvc {
+
+std::string IpsecConfPath(const std::string& Frompath) { return Frompath + "\\ipsec\\" + "ipsec.conf"; }
+
+std::optional<std::string> TunnelNameOfFile(std::string_view fileName) {
+    if (fileName.find(".ovpn") == std::string_view::npos) return std::nullopt;
+    return std::string(fileName.substr(0, fileName.find('.')));
+}
+
+std::vector<std::string> SslTlsTunnelNames(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& file : platform::ListNormalFiles(path + "*"))
+        if (auto name = TunnelNameOfFile(file)) names.push_back(*name);
+    return names;
+}
+
+std::optional<std::vector<std::string>> IpsecTunnelNames(const std::vector<std::string>& lines) {
+    if (lines.size() < 2) return std::nullopt;
+    return ipsec::ConnectionNames(lines);
+}
+
+std::optional<std::vector<std::string>> ReadIpsecTunnelNames(const std::string& Frompath) {
+    const std::string file = IpsecConfPath(Frompath);
+    // A missing ipsec.conf is a client without IPsec tunnels yet, not an error.
+    if (!FileExists(file)) return std::nullopt;
+    return IpsecTunnelNames(ReadLines(file));
+}
+
+void ListBoxOpenVPN(std::vector<std::string>& list, const std::string& path) {
+    list.clear();
+    for (auto& name : SslTlsTunnelNames(path)) list.push_back(std::move(name));
+}
+
+void ListBoxIPsec(std::vector<std::string>& list, const std::string& Frompath) {
+    auto names = ReadIpsecTunnelNames(Frompath);
+    if (!names) return;
+    list.clear();
+    for (auto& name : *names) list.push_back(std::move(name));
+}
+
+void ListBoxBoth(std::vector<std::string>& list, const std::string& path, const std::string& Frompath) {
+    if (auto names = ReadIpsecTunnelNames(Frompath)) {
+        list.clear();
+        for (const auto& name : *names) list.push_back(name + std::string(kIpsecEntrySuffix));
+    }
+    for (const auto& name : SslTlsTunnelNames(path)) list.push_back(name + std::string(kSslTlsEntrySuffix));
+}
+
+bool Checkbtn(std::vector<std::string>& list, std::string_view kind, const std::string& path,
+              const std::string& Frompath) {
+    if (kind == kKindOpenVpn) ListBoxOpenVPN(list, path);
+    else if (kind == kKindIpsec) ListBoxIPsec(list, Frompath);
+    else if (kind == kKindBoth) ListBoxBoth(list, path, Frompath);
+    else return false;
+    return true;
+}
+
+std::string RightChars(std::string_view text, std::size_t n) {
+    return std::string(text.size() <= n ? text : text.substr(text.size() - n));
+}
+
+}  // namespace vvc

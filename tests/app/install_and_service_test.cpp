@@ -1,0 +1,91 @@
+// Install paths from the registry, and the texts of the service actions.
+#include <gtest/gtest.h>
+
+#include "app/install_paths.h"
+#include "app/service_actions.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+#include "support/temp_prefix.h"
+
+namespace vvc {
+namespace {
+
+void Set(RegRoot root, const std::string& key, const std::string& name, const RegVariant& v) {
+    platform::RegCreateKey(root, key);
+    ASSERT_TRUE(SetRegistryValue(root, key, name, v));
+}
+
+TEST(InstallPaths, DefaultsWhenTheKeyIsMissing) {
+    test::TempPrefix prefix;
+    EXPECT_EQ(ReadFrompath(), "C:\\Program files\\OpenVPN");
+    const OtherInstallPaths p = ReadOtherInstallPaths();
+    EXPECT_EQ(p.path, "C:\\Program files\\OpenVPN\\Config\\");
+    EXPECT_EQ(p.templates, "C:\\Program files\\OpenVPN\\templates\\");
+    EXPECT_EQ(p.help, "C:\\Program files\\OpenVPN\\help\\");
+    EXPECT_EQ(p.Exportpath, "\\Varnook tunnels");
+    EXPECT_EQ(p.winpath, "C:\\Windows");
+}
+
+TEST(InstallPaths, ValuesGetTheirSeparatorWithoutLookingAtThem) {
+    test::TempPrefix prefix;
+    Set(RegRoot::LocalMachine, kInstallKey, "inst_dir", std::string("D:\\Client\\"));
+    Set(RegRoot::LocalMachine, kInstallKey, "config_dir", std::string("D:\\cfg\\"));
+    Set(RegRoot::LocalMachine, kInstallKey, "windir", std::int32_t{5});
+    Set(RegRoot::Users, kShellFoldersKey, "Desktop", std::string("C:\\Users\\Default\\Desktop"));
+    EXPECT_EQ(ReadFrompath(), "D:\\Client\\");
+    const OtherInstallPaths p = ReadOtherInstallPaths();
+    EXPECT_EQ(p.path, "D:\\cfg\\\\");
+    EXPECT_EQ(p.templates, "C:\\Program files\\OpenVPN\\templates\\") << "a missing value under the key";
+    EXPECT_EQ(p.Exportpath, "C:\\Users\\Default\\Desktop\\Varnook tunnels");
+    EXPECT_EQ(p.winpath, "5");
+}
+
+TEST(InstallPaths, AnUnsupportedTypeIsError1001) {
+    test::TempPrefix prefix;
+    platform::RegCreateKey(RegRoot::LocalMachine, kInstallKey);
+    platform::RegKeyPtr key;
+    ASSERT_EQ(platform::RegOpenKey(RegRoot::LocalMachine, kInstallKey, platform::kKeyWrite, &key), 0);
+    const std::uint8_t data[8] = {};
+    ASSERT_EQ(platform::RegSetValue(*key, "inst_dir", platform::kRegQword, data, 8), 0);
+    platform::RegCloseKey(key);
+    try {
+        ReadFrompath();
+        FAIL() << "no error";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), 1001);
+        EXPECT_STREQ(e.what(), "Unsupported value type");
+    }
+}
+
+TEST(ServiceActions, ImagePathQuotesTheProgram) {
+    EXPECT_EQ(ServiceImagePath("C:\\Program files\\OpenVPN", "office"),
+              "\"C:\\Program files\\OpenVPN\\bin\\openvpn-gui.exe\" --connect office.ovpn");
+}
+
+TEST(ServiceActions, EntriesAndNames) {
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {"office   (SSL/TLS)", true, "office"},
+        {"office   (IPsec)", false, "office"},
+        {"office", false, "office"},
+        {"", false, ""},
+        {"x(SSL/TLS)", true, "x(SSL/TLS)"},
+    };
+    for (const auto& [entry, ssl, name] : cases) {
+        EXPECT_EQ(IsSslTlsServiceEntry(entry), ssl) << entry;
+        EXPECT_EQ(ServiceTunnelName(entry), name) << entry;
+    }
+}
+
+TEST(ServiceActions, BatchFilesAndDocuments) {
+    const std::string F = "C:\\Program files\\OpenVPN";
+    EXPECT_EQ(StartIpsecBatch(F), F + "\\ipsec\\startipsec.bat");
+    EXPECT_EQ(DeleteIpsecServiceBatch(F), F + "\\bin\\deleteservice.bat");
+    EXPECT_EQ(DeleteSslTlsServiceBatch(F), F + "\\bin\\SSLTLSserdel.bat");
+    EXPECT_EQ(StartSslTlsServiceBatch(F), F + "\\bin\\SSLTLSserstart.bat");
+    EXPECT_EQ(StartServiceBatch(F), F + "\\bin\\startservice.bat");
+    EXPECT_EQ(HelpPage("C:\\help\\"), "C:\\help\\Frame.html");
+    EXPECT_EQ(IpsecLog("C:\\Windows"), "C:\\Windows\\debug\\oakley.log");
+}
+
+}  // namespace
+}  // namespace vvc
