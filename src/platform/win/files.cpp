@@ -34,19 +34,37 @@ private:
 
 constexpr DWORD kNotNormal = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
+// A file name in the code page, or false when the code page cannot hold it exactly
+// (the single-byte calls would give a '?' or a look-alike that names another file).
+bool NameToCodePage(const wchar_t* name, std::string* out) {
+    const int len = static_cast<int>(wcslen(name));
+    BOOL lossy = FALSE;
+    const UINT cp = GetACP();
+    // The UTF-8 code page takes no "default character used" answer, and loses nothing.
+    BOOL* lossyArg = cp == CP_UTF8 ? nullptr : &lossy;
+    const DWORD flags = cp == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(cp, flags, name, len, nullptr, 0, nullptr, lossyArg);
+    if (n <= 0 || lossy) return false;
+    out->assign(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(cp, flags, name, len, out->data(), n, nullptr, lossyArg);
+    return !lossy;
+}
+
 // Lists the normal files matching, as the system finds them (its own wild card rules);
 // stops at the first when `firstOnly`. A pattern the system cannot list gives nothing.
 std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
     std::vector<std::string> out;
     if (pattern.empty()) return out;
-    WIN32_FIND_DATAA found;
-    const HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileW(win_detail::Widen(pattern).c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return out;
     do {
         if (found.dwFileAttributes & kNotNormal) continue;
-        out.emplace_back(found.cFileName);
+        std::string name;
+        if (!NameToCodePage(found.cFileName, &name)) continue;  // the program could not name it
+        out.push_back(std::move(name));
         if (firstOnly) break;
-    } while (FindNextFileA(h, &found));
+    } while (FindNextFileW(h, &found));
     FindClose(h);
     // Sorted without regard to case, as NTFS keeps them (other file systems do not).
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {

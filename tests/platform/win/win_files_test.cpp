@@ -73,6 +73,11 @@ TEST(WinFiles, CodePageNamesRoundTrip) {
     EXPECT_EQ(platform::ListNormalFiles(dir / "caf*"), std::vector<std::string>{name});
     EXPECT_EQ(platform::ReadFileBytes(dir / name), "data");
     EXPECT_TRUE(FileExists(dir / name));
+
+    // A name the code page cannot hold is left out: the program could not open it.
+    dir.putWide(L"\u0100.ovpn", "x");
+    EXPECT_EQ(platform::ListNormalFiles(dir / "*.ovpn"), std::vector<std::string>{name});
+    EXPECT_FALSE(FileExists(dir / "?.ovpn"));
 }
 
 TEST(WinFiles, WritesReplaceWholeAndLeaveNothingBehind) {

@@ -20,22 +20,31 @@ std::string Unique() {
            std::to_string(counter++);
 }
 
-void RemoveTree(const std::string& dir) {
-    WIN32_FIND_DATAA f;
-    const HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &f);
+std::wstring Wide(const std::string& s) {
+    std::wstring w(s.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(),
+                                      static_cast<int>(w.size()));
+    w.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return w;
+}
+
+// Wide calls, so that names the code page cannot hold go too.
+void RemoveTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW f;
+    const HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &f);
     if (h != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = f.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string p = dir + "\\" + name;
-            SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+            const std::wstring name = f.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring p = dir + L"\\" + name;
+            SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
-            else DeleteFileA(p.c_str());
-        } while (FindNextFileA(h, &f));
+            else DeleteFileW(p.c_str());
+        } while (FindNextFileW(h, &f));
         FindClose(h);
     }
-    SetFileAttributesA(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryA(dir.c_str());
+    SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(dir.c_str());
 }
 
 const char* const kKeyBase = "Software\\VarnookVelquistTest";
@@ -52,7 +61,7 @@ WinTestDir::WinTestDir() {
     if (!CreateDirectoryA(path_.c_str(), nullptr)) throw std::runtime_error("cannot create " + path_);
 }
 
-WinTestDir::~WinTestDir() { RemoveTree(path_); }
+WinTestDir::~WinTestDir() { RemoveTree(Wide(path_)); }
 
 void WinTestDir::put(const std::string& name, const std::string& bytes, std::uint32_t attributes) const {
     const std::string p = *this / name;
@@ -65,6 +74,15 @@ void WinTestDir::put(const std::string& name, const std::string& bytes, std::uin
     if (attributes && (!SetFileAttributesA(p.c_str(), attributes) ||
                        (GetFileAttributesA(p.c_str()) & attributes) != attributes))
         throw std::runtime_error("cannot set the attributes of " + p);
+}
+
+void WinTestDir::putWide(const std::wstring& name, const std::string& bytes) const {
+    const std::wstring p = Wide(path_) + L"\\" + name;
+    const HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a file in " + path_);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
 }
 
 void WinTestDir::mkdir(const std::string& name, std::uint32_t attributes) const {

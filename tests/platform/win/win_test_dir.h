@@ -22,6 +22,8 @@ public:
 
     // Creates a file with the given bytes and attributes (FILE_ATTRIBUTE_* bits).
     void put(const std::string& name, const std::string& bytes, std::uint32_t attributes = 0) const;
+    // The same for a name the code page may not hold.
+    void putWide(const std::wstring& name, const std::string& bytes) const;
     void mkdir(const std::string& name, std::uint32_t attributes = 0) const;
     std::string get(const std::string& name) const;  // "" when missing
     bool exists(const std::string& name) const;
