@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(WinRegistry, LongStringNeedsTheSecondQueryAndComesBackWhole) {
     WinTestKey key;
-    std::string text(1999, 'x');
+    std::string text(2000, 'x');
     for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
     key.setRaw("long", platform::kRegSz, text + '\0');
 
@@ -29,11 +29,11 @@ TEST(WinRegistry, LongStringNeedsTheSecondQueryAndComesBackWhole) {
     std::vector<std::uint8_t> buffer(1024);
     std::uint32_t type = 0, size = 1024;
     ASSERT_EQ(platform::RegQueryValue(*k, "long", &type, buffer.data(), &size), platform::kErrorMoreData);
-    ASSERT_GE(size, 2000u);
+    ASSERT_GE(size, 2001u);
     buffer.resize(size);
     ASSERT_EQ(platform::RegQueryValue(*k, "long", &type, buffer.data(), &size), platform::kErrorSuccess);
     EXPECT_EQ(type, platform::kRegSz);
-    ASSERT_EQ(size, 2000u);
+    ASSERT_EQ(size, 2001u);
     EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + size), text + '\0');
     platform::RegCloseKey(k);
     EXPECT_EQ(k, nullptr);
@@ -62,6 +62,33 @@ TEST(WinRegistry, ValueTypesReadBack) {
     EXPECT_EQ(get("binary"), RegVariant(Bytes{0x00, 0x01, 0xff, 0x7f}));
     EXPECT_EQ(get("multi"), RegVariant(std::string("one\0two", 7)));
     EXPECT_EQ(get("accent"), RegVariant(std::string("caf\xe9")));
+
+    // Through the platform layer, every type keeps its bytes.
+    {
+        platform::RegKeyPtr k;
+        ASSERT_EQ(platform::RegOpenKey(RegRoot::CurrentUser, key.name(), platform::kKeyWrite | platform::kKeyRead, &k),
+                  platform::kErrorSuccess);
+        const std::pair<std::uint32_t, std::string> cases[] = {
+            {platform::kRegSz, std::string("caf\xe9\0", 5)},
+            {platform::kRegExpandSz, std::string("%TEMP%\0", 7)},
+            {platform::kRegBinary, binary},
+            {platform::kRegDword, std::string("\x01\x02\x03\x04", 4)},
+            {platform::kRegMultiSz, std::string("a\0b\0\0", 5)},
+            {platform::kRegQword, std::string("\x01\0\0\0\0\0\0\x80", 8)},
+        };
+        for (const auto& [type, data] : cases) {
+            ASSERT_EQ(platform::RegSetValue(*k, "t", type, reinterpret_cast<const std::uint8_t*>(data.data()),
+                                            static_cast<std::uint32_t>(data.size())),
+                      platform::kErrorSuccess);
+            std::uint32_t gotType = 0, size = 64;
+            std::string got(size, '\0');
+            ASSERT_EQ(platform::RegQueryValue(*k, "t", &gotType, reinterpret_cast<std::uint8_t*>(got.data()), &size),
+                      platform::kErrorSuccess);
+            got.resize(size);
+            EXPECT_EQ(gotType, type);
+            EXPECT_EQ(got, data) << "type " << type;
+        }
+    }
 
     // Missing value, missing key: the default, or empty without one.
     EXPECT_EQ(get("missing"), RegVariant{});
