@@ -22,7 +22,8 @@ char* mkdtemp(char* tmpl) {
     std::string s = tmpl;
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        for (std::size_t i = s.size() - 6; i < s.size(); ++i) s[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[rd() % 36];
+        for (std::size_t i = s.size() - 6; i < s.size(); ++i)
+            s[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[rd() % 36];
         std::error_code ec;
         if (fs::create_directory(s, ec)) {
             s.copy(tmpl, s.size());
