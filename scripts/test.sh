@@ -8,3 +8,4 @@ bash scripts/build.sh
 build="${VVC_BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+bash scripts/test-windows.sh
