@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "ssltls/tunnel_file.h"
 #include "support/temp_prefix.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,8 @@ using vvc::RegRoot;
 namespace {
 
 const std::string kInst = "C:\\Program Files\\OpenVPN";
+const std::string kConfig = kInst + "\\config\\";  // as the program holds `path`
+const std::string kTemplates = kInst + "\\templates\\";
 const std::string kGui = "SOFTWARE\\OpenVPN-GUI";
 const std::string kAdapterClass =
     "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
@@ -129,15 +132,14 @@ TEST_F(SampleInstallation, LaysRegistryValuesFoldersAndFiles) {
 
 // The loader reads a tunnel back by the text before each template line's first "[":
 // each placeholder must hold that "[" and end its line, and no such text may begin
-// another, or a field would be read from the wrong line.
+// another, or a field would be read from the wrong line, for some value.
 TEST_F(SampleInstallation, TemplatesReadBackAndDifferInFields) {
-    const auto names = vvc::platform::ListNormalFiles(kInst + "\\templates\\*");
     std::set<std::set<std::string>> fieldSets;
     bool oneUsesAll = false;
-    for (const auto& name : names) {
+    for (const auto& name : vvc::platform::ListNormalFiles(kTemplates + "*")) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(EndsWith(name, ".ovpn"));
-        const std::string bytes = prefix.get(kInst + "\\templates\\" + name);
+        const std::string bytes = prefix.get(kTemplates + name);
         EXPECT_TRUE(OnlyCrLf(bytes));
         std::vector<std::string> prefixes;
         std::set<std::string> used;
@@ -166,6 +168,40 @@ TEST_F(SampleInstallation, TemplatesReadBackAndDifferInFields) {
     EXPECT_TRUE(oneUsesAll);
     EXPECT_GE(fieldSets.size(), 3u);
     EXPECT_TRUE(OnlyCrLf(prefix.get(kInst + "\\help\\Frame.html")));
+}
+
+// A tunnel written from each template by the program's own writer loads back with
+// every field the template offers.
+TEST_F(SampleInstallation, TunnelsOfEveryTemplateLoadBack) {
+    namespace ssl = vvc::ssltls;
+    const std::string tunnel = "Office_1";
+    for (const auto& suffix : ssl::kCopiedSuffixes) prefix.put(ssl::SetFilePath(kConfig, tunnel, suffix), "x");
+    const auto types = ssl::TunnelTypes(kTemplates);
+    ASSERT_GE(types.size(), 3u);
+    for (const auto& type : types) {
+        SCOPED_TRACE(type);
+        const auto lines = ssl::ReadTemplate(kTemplates, type);
+        ssl::TunnelFields in{};
+        in[ssl::kName] = tunnel;
+        in[ssl::kRemoteAddress] = "192.0.2.10";
+        in[ssl::kRemotePort] = "443";
+        in[ssl::kLocalEndPoint] = "10.8.0.1";
+        in[ssl::kRemoteEndPoint] = "10.8.0.2";
+        in[ssl::kTunnelType] = type;
+        vvc::WriteLinesAtomic(ssl::TunnelFilePath(kConfig, tunnel), ssl::TunnelFileLines(lines, in));
+
+        const auto loaded = ssl::LoadTunnel(kConfig, kTemplates, tunnel, ssl::TunnelFields{});
+        ASSERT_EQ(loaded.status, ssl::LoadStatus::Loaded);
+        const auto offered = ssl::FieldSetOf(lines).offers;
+        std::array<std::string, ssl::kFieldCount> expected{};
+        expected[ssl::kName] = tunnel;
+        expected[ssl::kTunnelType] = type;
+        for (auto f : {ssl::kRemoteAddress, ssl::kRemotePort, ssl::kLocalEndPoint, ssl::kRemoteEndPoint})
+            if (offered[f]) expected[f] = in[f];
+        for (const auto& slot : ssl::kSourceSlots)
+            if (offered[slot.field]) expected[slot.field] = ssl::SetFilePath(kConfig, tunnel, slot.suffix);
+        EXPECT_EQ(loaded.fields, expected);
+    }
 }
 
 TEST_F(SampleInstallation, LayingAgainKeepsTheUsersFilesAndValuesAndRestoresWhatWasRemoved) {
@@ -233,10 +269,12 @@ TEST_F(SampleInstallation, AdapterInstallerAndListerAgree) {
     }
     EXPECT_EQ(names.size(), 2u) << "each adapter gets a name of its own";
 
-    // A connection renamed after a tunnel frees nothing in use: the next adapter's
-    // name is still unique among the LAN- names.
-    ASSERT_TRUE(vvc::SetRegistryValue(RegRoot::LocalMachine, kAdapterClass + "\\" + firstId + "\\Connection",
-                                      "Name", std::string("Office_1")));
+    // Saving a new tunnel names the first adapter listed; the next adapter's name is
+    // still unique among the LAN- names.
+    const auto named = vvc::ssltls::NameNewAdapter(kConfig, "Office_1");
+    ASSERT_EQ(named.outcome, vvc::ssltls::AdapterNaming::Named);
+    EXPECT_EQ(named.identifier, firstId);
+    EXPECT_EQ(Reg(RegRoot::LocalMachine, kAdapterClass + "\\" + firstId + "\\Connection", "Name"), "Office_1");
     Run(kInst + "\\bin\\addtap.bat");
     Run(kInst + "\\config\\showadapters.bat");
     std::multiset<std::string> lanNames;

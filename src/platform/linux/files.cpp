@@ -142,7 +142,7 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::string& fil
 }
 
 std::string TempName(const fs::path& target) {
-    static std::mt19937_64 rng{std::random_device{}()};
+    thread_local std::mt19937_64 rng{std::random_device{}()};
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
     return (target.parent_path() / ("." + target.filename().string() + suffix)).string();

@@ -79,6 +79,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 // Starts the program for `path`; 0 when nothing could be started.
 pid_t Start(const std::string& path) {
+    if (path.empty()) return 0;  // would name the current folder
     const fs::path native = NativePath(path);
     std::error_code ec;
     if (!fs::exists(native, ec)) return 0;

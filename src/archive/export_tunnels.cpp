@@ -1,0 +1,82 @@
+#include "archive/export_tunnels.h"
+
+#include "platform/files.h"
+
+namespace vvc::archive {
+
+namespace {
+
+std::string TrimSpaces(const std::string& s) {
+    std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    std::size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+// "the two passwords differ" -> "The two passwords differ."
+std::string Sentence(std::string text) {
+    if (text.empty()) return text;
+    if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
+    if (text.back() != '.') text += '.';
+    return text;
+}
+
+}  // namespace
+
+ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std::string& path, bool encrypt,
+                           bool addComment) {
+    // Without the configuration folder the run would pack the current directory.
+    if (path.empty())
+        return {false, std::string(kZippingFailed) + "\nThe OpenVPN configuration folder is not known."};
+    try {
+        if (!platform::DirectoryExists(Exportpath)) platform::CreateDirectory(Exportpath);
+    } catch (const std::exception& e) {
+        return {false, std::string(kZippingFailed) + "\nThe export folder cannot be created.\n" + e.what()};
+    }
+    m_cZ.ZipFile(Exportpath + kExportArchiveName);
+    m_cZ.Encrypt(encrypt);
+    m_cZ.AddComment(addComment);
+    m_cZ.BasePath(path.substr(0, path.size() - 1));
+    m_cZ.ClearFileSpecs();
+    m_cZ.AddFileSpec("*.pem");
+    m_cZ.AddFileSpec("*.ovpn");
+    m_cZ.StoreFolderNames(true);
+    m_cZ.RecurseSubDirs(true);
+    // The window shows no library messages, but a failure should say why: listen for
+    // the library's error while no one else does.
+    std::string reason;
+    const bool listen = !m_cZ.Progress;
+    if (listen) {
+        m_cZ.Progress = [&reason](std::int32_t, const std::string& sMsg) {
+            static const std::string kError = "zip error: ";
+            if (sMsg.rfind(kError, 0) == 0) reason = Sentence(sMsg.substr(kError.size()));
+        };
+    }
+    struct Unhook {
+        cZip& zip;
+        bool active;
+        ~Unhook() {
+            if (active) zip.Progress = nullptr;
+        }
+    } unhook{m_cZ, listen};
+    try {
+        m_cZ.Zip();
+    } catch (const std::exception& e) {
+        return {false, std::string(kZippingFailed) + "\n" + e.what()};
+    }
+    if (m_cZ.Success()) return {true, kExportedTo + m_cZ.ZipFile()};
+    return {false, reason.empty() ? std::string(kZippingFailed) : std::string(kZippingFailed) + "\n" + reason};
+}
+
+const char* PasswordPrompt(bool bConfirm) { return bConfirm ? kConfirmPassword : kEnterPassword; }
+
+void AnswerRequest(const std::optional<std::string>& answer, std::string& out, bool& bCancel) {
+    std::string trimmed = answer ? TrimSpaces(*answer) : std::string();
+    if (trimmed.empty()) {
+        bCancel = true;
+        return;
+    }
+    out = trimmed;
+}
+
+}  // namespace vvc::archive

@@ -1,0 +1,546 @@
+#include "archive/zip_extract.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <system_error>
+
+#include "archive/archive_files.h"
+#include "archive/wildcard.h"
+#include "common/file_helpers.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace vvc::archive {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Unix file types in the upper half of the external attributes.
+constexpr std::uint32_t kTypeMask = 0170000, kTypeFolder = 0040000, kTypeLink = 0120000;
+constexpr std::uint32_t kDosFolder = 0x10, kDosVolume = 0x08;
+
+struct Failure {
+    ExtractStatus status;
+    std::string message;
+};
+
+// An entry to extract.
+struct Item {
+    zip_uint64_t index = 0;
+    std::string name;       // code page, "/" between folders, as shown
+    std::string relative;   // code page, "\" between folders
+    bool folder = false;
+    bool encrypted = false;
+    zip_uint64_t size = 0;
+    std::time_t mtime = 0;
+    std::string destination;  // program path
+    fs::path staged;
+};
+
+bool IsReservedDeviceName(const std::string& component) {
+    std::string stem = FoldName(component.substr(0, component.find('.')));
+    static const char* const kNames[] = {"con", "prn", "aux", "nul"};
+    for (const char* n : kNames)
+        if (stem == n) return true;
+    if (stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' &&
+        stem[3] <= '9')
+        return true;
+    return false;
+}
+
+// Splits an entry name into safe components, or says why it is refused.
+std::optional<std::string> CheckName(const std::string& name, std::vector<std::string>& parts) {
+    if (name.empty()) return "no name";
+    if (name[0] == '/' || name[0] == '\\') return "absolute path";
+    if (name.size() >= 2 && name[1] == ':') return "drive letter";
+    std::string component;
+    auto finish = [&]() -> std::optional<std::string> {
+        if (component.empty() || component == ".") return std::nullopt;
+        if (component == "..") return "leads out of the destination folder (\"..\")";
+        for (unsigned char c : component) {
+            if (c < 0x20 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
+                return "a name Windows cannot hold";
+        }
+        if (component.back() == '.' || component.back() == ' ') return "a name Windows cannot hold";
+        if (IsReservedDeviceName(component)) return "a device name";
+        parts.push_back(component);
+        return std::nullopt;
+    };
+    for (char c : name) {
+        if (c == '/' || c == '\\') {
+            if (auto why = finish()) return why;
+            component.clear();
+        } else {
+            component += c;
+        }
+    }
+    return finish();
+}
+
+std::string JoinWith(const std::vector<std::string>& parts, char sep) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty()) out += sep;
+        out += p;
+    }
+    return out;
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string RefusedText(const std::vector<std::string>& refused) {
+    if (refused.empty()) return "";
+    std::string out = "\n\nThese entries were not imported:";
+    std::size_t shown = 0;
+    for (const std::string& r : refused) {
+        if (++shown > 20) {
+            out += "\n... and " + std::to_string(refused.size() - 20) + " more";
+            break;
+        }
+        out += "\n" + r;
+    }
+    return out;
+}
+
+class Extraction {
+public:
+    Extraction(const std::string& source, const std::string& dest, const ExtractHandler& handler)
+        : source_(source), dest_(dest), handler_(handler) {
+        if (!dest_.empty() && dest_.back() != '\\' && dest_.back() != '/') dest_ += '\\';
+    }
+
+    ~Extraction() {
+        if (archive_) zip_discard(archive_);
+        if (!staging_.empty()) {
+            std::error_code ec;
+            fs::remove_all(staging_, ec);
+        }
+        for (std::string& p : passwords_) detail::Wipe(p);
+    }
+
+    ExtractResult Run() {
+        try {
+            Open();
+            Plan();
+            CheckDestinations();
+            AskOverwrites();
+            CheckSpace();
+            Stage();
+            Commit();
+        } catch (const Failure& f) {
+            result_.status = f.status;
+            result_.message = f.message + RefusedText(result_.refused);
+            result_.written.clear();
+            return result_;
+        } catch (const std::exception& e) {
+            // Writing a staged file failed (or a handler did): the destination is untouched.
+            result_.status = ExtractStatus::Failed;
+            result_.message = std::string("The import failed, nothing was changed: ") + e.what() +
+                              RefusedText(result_.refused);
+            result_.written.clear();
+            return result_;
+        }
+        result_.status = ExtractStatus::Done;
+        result_.message = Plural(result_.written.size(), "file", "files") + " imported into " + destShown() + ".";
+        if (!result_.kept.empty())
+            result_.message += "\n" + (result_.kept.size() == 1 ? std::string("1 file was kept as it was.")
+                                                 : std::to_string(result_.kept.size()) + " files were kept as they were.");
+        result_.message += RefusedText(result_.refused);
+        return result_;
+    }
+
+private:
+    std::string destShown() const { return dest_.size() > 1 ? dest_.substr(0, dest_.size() - 1) : dest_; }
+
+    void Open() {
+        if (!FileExists(source_)) throw Failure{ExtractStatus::SourceMissing, kFileDoesNotExist};
+        std::error_code ec;
+        destNative_ = fs::absolute(platform::NativePath(dest_), ec);
+        if (dest_.empty() || !fs::is_directory(destNative_, ec))
+            throw Failure{ExtractStatus::DestinationMissing, "The folder cannot be opened: " + destShown()};
+
+        std::FILE* f = detail::OpenForReading(platform::NativePath(source_));
+        if (!f) throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* src = zip_source_filep_create(f, 0, -1 /* to the end */, &error);
+        if (!src) {
+            std::fclose(f);
+            zip_error_fini(&error);
+            throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
+        }
+        archive_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (!archive_) {
+            const int code = zip_error_code_zip(&error);
+            std::string why = zip_error_strerror(&error);
+            zip_error_fini(&error);
+            zip_source_free(src);
+            if (code == ZIP_ER_READ || code == ZIP_ER_OPEN || code == ZIP_ER_SEEK || code == ZIP_ER_MEMORY)
+                throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_ + " (" + why + ")"};
+            throw Failure{ExtractStatus::NotAnArchive,
+                          "The file is not a zip archive, or it is damaged: " + source_ + " (" + why + ")"};
+        }
+        zip_error_fini(&error);
+    }
+
+    void Refuse(const std::string& name, const std::string& why) { result_.refused.push_back(name + ": " + why); }
+
+    void Plan() {
+        const zip_int64_t n = zip_get_num_entries(archive_, 0);
+        // Folded path -> folder? Catches duplicates and a file standing where a folder
+        // goes, which the case-blind file system would merge.
+        std::map<std::string, bool> seen;
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const auto index = static_cast<zip_uint64_t>(i);
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(archive_, index, 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME)) {
+                throw Failure{ExtractStatus::NotAnArchive, "The archive is damaged: " + source_};
+            }
+            const std::string shown = detail::Utf8ToCodePageLossy(st.name);
+            auto name = platform::Utf8ToCodePage(st.name);
+            if (!name) {
+                Refuse(shown, "the name has characters the system code page cannot hold");
+                continue;
+            }
+            bool folder = !name->empty() && (name->back() == '/' || name->back() == '\\');
+            zip_uint8_t opsys = 0;
+            zip_uint32_t attributes = 0;
+            if (zip_file_get_external_attributes(archive_, index, 0, &opsys, &attributes) == 0) {
+                const std::uint32_t type = (attributes >> 16) & kTypeMask;
+                if (opsys == ZIP_OPSYS_UNIX && type != 0) {
+                    if (type == kTypeLink) {
+                        Refuse(shown, "a link (not created)");
+                        continue;
+                    }
+                    // Any other type (a pipe streamed into the archive, say) is
+                    // written as a plain file of the data it holds.
+                    if (type == kTypeFolder) folder = true;
+                } else if (opsys == ZIP_OPSYS_DOS || opsys == ZIP_OPSYS_WINDOWS_NTFS || opsys == ZIP_OPSYS_VFAT) {
+                    if (attributes & kDosVolume) {
+                        Refuse(shown, "a volume label");
+                        continue;
+                    }
+                    if (attributes & kDosFolder) folder = true;
+                }
+            }
+            std::vector<std::string> parts;
+            if (auto why = CheckName(*name, parts)) {
+                Refuse(shown, *why);
+                continue;
+            }
+            if (parts.empty()) continue;  // the destination folder itself
+            if (!folder) {
+                if (st.encryption_method != ZIP_EM_NONE && !zip_encryption_method_supported(st.encryption_method, 0)) {
+                    Refuse(shown, "encrypted with a method this program cannot read");
+                    continue;
+                }
+                if (!zip_compression_method_supported(st.comp_method, 0)) {
+                    Refuse(shown, "compressed with a method this program cannot read");
+                    continue;
+                }
+            }
+            // Every folder on the way must be a folder, and the entry must be new (the
+            // file system finds names without regard to case, so compare them folded).
+            std::string key;
+            std::optional<std::string> clash;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                key += (k ? "/" : "") + FoldName(parts[k]);
+                auto found = seen.find(key);
+                if (found == seen.end()) continue;
+                if (k + 1 < parts.size() && !found->second) clash = "a file of the archive stands where its folder goes";
+                if (k + 1 == parts.size() && !(folder && found->second)) clash = "the same name comes twice";
+            }
+            if (clash) {
+                Refuse(shown, *clash);
+                continue;
+            }
+            key.clear();
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                key += (k ? "/" : "") + FoldName(parts[k]);
+                seen[key] = folder || k + 1 < parts.size();
+            }
+            Item item;
+            item.index = index;
+            item.name = JoinWith(parts, '/') + (folder ? "/" : "");
+            item.relative = JoinWith(parts, '\\');
+            item.folder = folder;
+            item.encrypted = !folder && st.encryption_method != ZIP_EM_NONE;
+            item.size = folder || !(st.valid & ZIP_STAT_SIZE) ? 0 : st.size;
+            item.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+            item.destination = dest_ + item.relative;
+            items_.push_back(std::move(item));
+        }
+    }
+
+    // Refuses the entries that an existing file or folder of the destination blocks,
+    // or whose way leads through a link.
+    void CheckDestinations() {
+        std::vector<Item> usable;
+        for (Item& item : items_) {
+            fs::path native = platform::NativePath(item.destination);
+            std::error_code ec;
+            std::optional<std::string> why;
+            const std::size_t depth = static_cast<std::size_t>(std::count(item.relative.begin(), item.relative.end(), '\\'));
+            fs::path up = native;
+            for (std::size_t k = 0; k < depth && !why; ++k) {
+                up = up.parent_path();
+                fs::file_status s = fs::symlink_status(up, ec);
+                if (!fs::exists(s)) continue;
+                if (fs::is_symlink(s)) why = "its folder is a link in the destination";
+                else if (!fs::is_directory(s)) why = "a file stands where its folder goes";
+            }
+            if (!why) {
+                fs::file_status s = fs::symlink_status(native, ec);
+                if (fs::exists(s)) {
+                    const bool isFolder = fs::is_directory(s);
+                    if (item.folder && !isFolder) why = "a file of that name exists";
+                    else if (!item.folder && isFolder) why = "a folder of that name exists";
+                    else if (!item.folder) existing_.push_back(usable.size());
+                }
+            }
+            if (why) {
+                Refuse(item.name, *why);
+                continue;
+            }
+            usable.push_back(std::move(item));
+        }
+        items_.swap(usable);
+        if (std::none_of(items_.begin(), items_.end(), [](const Item& i) { return !i.folder; }))
+            throw Failure{ExtractStatus::NothingToExtract, "The archive holds no file to import: " + source_};
+    }
+
+    void AskOverwrites() {
+        std::vector<bool> drop(items_.size(), false);
+        for (std::size_t at : existing_) {
+            const OverwriteAnswer answer =
+                handler_.overwrite ? handler_.overwrite(items_[at].destination) : OverwriteAnswer::Keep;
+            if (answer == OverwriteAnswer::Cancel)
+                throw Failure{ExtractStatus::Cancelled, "The import was cancelled. Nothing was changed."};
+            if (answer == OverwriteAnswer::Keep) {
+                drop[at] = true;
+                result_.kept.push_back(items_[at].destination);
+            }
+        }
+        std::vector<Item> remaining;
+        for (std::size_t k = 0; k < items_.size(); ++k)
+            if (!drop[k]) remaining.push_back(std::move(items_[k]));
+        items_.swap(remaining);
+    }
+
+    void CheckSpace() {
+        for (const Item& i : items_) total_ += i.size;
+        std::error_code ec;
+        fs::space_info space = fs::space(destNative_, ec);
+        if (!ec && total_ > space.available)
+            throw Failure{ExtractStatus::NoSpace, "There is not enough space in " + destShown() + ": the archive needs " +
+                                                      std::to_string(total_) + " bytes, " +
+                                                      std::to_string(space.available) + " are free."};
+    }
+
+    void MakeStaging() {
+        std::random_device rd;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[40];
+            std::snprintf(name, sizeof name, ".vvc-import-%08x", static_cast<unsigned>(rd()));
+            fs::path candidate = destNative_ / name;
+            std::error_code ec;
+            if (fs::create_directory(candidate, ec)) {
+                staging_ = candidate;
+                detail::RestrictToOwner(staging_, true);
+                return;
+            }
+        }
+        throw Failure{ExtractStatus::Failed, "The import failed: no working folder can be created in " + destShown() +
+                                                 ". Nothing was changed."};
+    }
+
+    void Stage() {
+        if (items_.empty()) return;
+        MakeStaging();
+        std::size_t counter = 0;
+        for (Item& item : items_) {
+            if (item.folder) continue;
+            item.staged = staging_ / ("f" + std::to_string(++counter));
+            while (!StageOne(item)) {
+            }
+            detail::SetFileTime(item.staged, item.mtime);
+        }
+    }
+
+    zip_file_t* OpenEntry(const Item& item) {
+        if (!item.encrypted) {
+            zip_file_t* f = zip_fopen_index(archive_, item.index, 0);
+            if (!f) Damaged(item, zip_strerror(archive_));
+            return f;
+        }
+        bool wrongBefore = false;
+        for (;;) {
+            if (!passwords_.empty()) {
+                // The password typed, as UTF-8 (AES tools) and as code page bytes (older tools).
+                for (const std::string& pw : passwords_) {
+                    zip_file_t* f = zip_fopen_index_encrypted(archive_, item.index, 0, pw.c_str());
+                    if (f) return f;
+                    if (zip_error_code_zip(zip_get_error(archive_)) != ZIP_ER_WRONGPASSWD)
+                        Damaged(item, zip_strerror(archive_));
+                    zip_error_clear(archive_);
+                }
+                wrongBefore = true;
+            }
+            AskPassword(item, wrongBefore);
+        }
+    }
+
+    void AskPassword(const Item& item, bool wrongBefore) {
+        std::string typed;
+        if (!handler_.password || !handler_.password(item.name, wrongBefore, typed) || typed.empty()) {
+            detail::Wipe(typed);
+            throw Failure{ExtractStatus::Cancelled, "The import was cancelled: " + item.name +
+                                                        " needs a password. Nothing was changed."};
+        }
+        for (std::string& p : passwords_) detail::Wipe(p);
+        passwords_.clear();
+        passwords_.push_back(platform::CodePageToUtf8(typed));
+        if (passwords_.front() != typed) passwords_.push_back(typed);
+        detail::Wipe(typed);
+    }
+
+    [[noreturn]] void Damaged(const Item& item, const std::string& why) {
+        throw Failure{ExtractStatus::NotAnArchive, "The archive is damaged: " + source_ + " (" + item.name + ": " + why +
+                                                       "). Nothing was changed."};
+    }
+
+    // Extracts one entry into the staging folder. False when its password proved
+    // wrong only while reading (the quick check let it pass): ask again.
+    bool StageOne(Item& item) {
+        zip_file_t* f = OpenEntry(item);
+        struct Closer {
+            zip_file_t*& f;
+            ~Closer() {
+                if (f) zip_fclose(f);
+            }
+        } closer{f};
+        std::error_code ec;
+        fs::remove(item.staged, ec);
+        detail::NewFile out(item.staged, item.destination);
+        std::vector<char> buffer(kChunk);
+        zip_uint64_t got = 0;
+        const std::uint64_t before = done_;
+        for (;;) {
+            const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+            if (n < 0) {
+                const int code = zip_error_code_zip(zip_file_get_error(f));
+                if (item.encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_WRONGPASSWD)) {
+                    // The password passed the quick check but not the data's.
+                    done_ = before;
+                    if (!passwords_.empty()) {
+                        for (std::string& p : passwords_) detail::Wipe(p);
+                        passwords_.clear();
+                    }
+                    AskPassword(item, true);
+                    return false;
+                }
+                Damaged(item, zip_file_strerror(f));
+            }
+            if (n == 0) break;
+            got += static_cast<zip_uint64_t>(n);
+            if (got > item.size) Damaged(item, "more data than its size says");
+            out.Write(buffer.data(), static_cast<std::size_t>(n));
+            done_ += static_cast<std::uint64_t>(n);
+            if (handler_.progress) handler_.progress(done_, total_);
+        }
+        if (got != item.size) Damaged(item, "less data than its size says");
+        out.Commit();
+        detail::RestrictToOwner(item.staged, false);
+        return true;
+    }
+
+    // Moves the staged files into place; on any failure every change is undone.
+    void Commit() {
+        struct Placed {
+            fs::path destination;
+            fs::path backup;  // empty when nothing was replaced
+        };
+        std::vector<fs::path> createdFolders;
+        std::vector<Placed> placed;
+        std::size_t backups = 0;
+        auto ensureFolder = [&](const std::string& programPath) {
+            fs::path native = platform::NativePath(programPath);
+            std::error_code ec;
+            if (fs::is_directory(fs::symlink_status(native, ec))) return;
+            if (!fs::create_directory(native, ec) || ec)
+                throw FileError(programPath, "Cannot create the folder (" + (ec ? ec.message() : std::string("a file of that name exists")) + ")");
+            detail::RestrictToOwner(native, true);
+            createdFolders.push_back(native);
+        };
+        try {
+            for (const Item& item : items_) {
+                // Folders on the way, one level at a time, so each is found without
+                // regard to case as it is created.
+                std::size_t at = 0;
+                while ((at = item.relative.find('\\', at)) != std::string::npos) ensureFolder(dest_ + item.relative.substr(0, at++));
+                if (item.folder) {
+                    ensureFolder(item.destination);
+                    continue;
+                }
+                fs::path native = platform::NativePath(item.destination);
+                std::error_code ec;
+                Placed p{native, {}};
+                if (fs::exists(fs::symlink_status(native, ec))) {
+                    p.backup = staging_ / ("b" + std::to_string(++backups));
+                    fs::rename(native, p.backup, ec);
+                    if (ec) throw FileError(item.destination, "Cannot replace the file (" + ec.message() + ")");
+                }
+                fs::rename(item.staged, native, ec);
+                if (ec) {
+                    std::error_code ignored;
+                    if (!p.backup.empty()) fs::rename(p.backup, native, ignored);
+                    throw FileError(item.destination, "Cannot write the file (" + ec.message() + ")");
+                }
+                placed.push_back(p);
+                result_.written.push_back(item.destination);
+            }
+        } catch (const std::exception& e) {
+            std::error_code ec;
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+                fs::remove(it->destination, ec);
+                if (!it->backup.empty()) fs::rename(it->backup, it->destination, ec);
+            }
+            for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) fs::remove(*it, ec);
+            throw Failure{ExtractStatus::Failed, std::string("The import failed, nothing was changed: ") + e.what()};
+        }
+    }
+
+    const std::string source_;
+    std::string dest_;
+    const ExtractHandler& handler_;
+    fs::path destNative_;
+    zip_t* archive_ = nullptr;
+    std::vector<Item> items_;
+    std::vector<std::size_t> existing_;  // items whose destination file exists
+    fs::path staging_;
+    std::vector<std::string> passwords_;
+    std::uint64_t total_ = 0, done_ = 0;
+    ExtractResult result_;
+};
+
+}  // namespace
+
+ExtractResult vbExtractZIP(const std::string& sSource, const std::string& sDest, const ExtractHandler& handler) {
+    Extraction extraction(sSource, sDest, handler);
+    return extraction.Run();
+}
+
+}  // namespace vvc::archive

@@ -1,0 +1,65 @@
+#pragma once
+// The import's extraction, without the window: copies every entry of a zip archive,
+// with its relative folders, into a destination folder.
+//
+// Safe by construction:
+// - entries named with an absolute path, a drive letter, a ".." component or a name
+//   Windows cannot hold are refused, and so are links: only folders and plain
+//   files are created, and only inside the destination;
+// - an encrypted entry asks for the password (the handler masks the entry);
+// - a file that exists already is replaced only when the handler agrees;
+// - a damaged or foreign file gives a clear message; the sizes are checked against
+//   the space left;
+// - everything is extracted and checked in a staging folder inside the destination
+//   first, then moved into place file by file (each file replaced atomically); when
+//   anything fails, every change is undone, so nothing is ever half-imported.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vvc::archive {
+
+inline constexpr char kFileDoesNotExist[] = "The file does not exists";
+
+enum class OverwriteAnswer { Replace, Keep, Cancel };
+
+struct ExtractHandler {
+    // An encrypted entry (code page name, "/" between folders) needs a password: put
+    // it into `password` (code page) and answer true, or answer false to cancel the
+    // import. `wrongBefore` is true when the password given last did not open it.
+    // Without a handler the import is cancelled.
+    std::function<bool(const std::string& entry, bool wrongBefore, std::string& password)> password;
+    // `file` (program path) exists already. Without a handler it is kept.
+    std::function<OverwriteAnswer(const std::string& file)> overwrite;
+    // Bytes extracted so far and in all, for a progress bar.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+};
+
+enum class ExtractStatus {
+    Done,                // extracted (some entries may have been refused or kept)
+    SourceMissing,       // no file at the source path: kFileDoesNotExist
+    NotAnArchive,        // damaged, or not a zip archive
+    DestinationMissing,  // the destination folder cannot be opened
+    NothingToExtract,    // no entry could be extracted
+    Cancelled,           // a question was cancelled; nothing changed
+    NoSpace,             // not enough space left; nothing changed
+    Failed,              // reading or writing failed; nothing changed
+};
+
+struct ExtractResult {
+    ExtractStatus status = ExtractStatus::Failed;
+    // What to tell the user (code page): the failure, or a summary of what was done,
+    // with the entries refused.
+    std::string message;
+    std::vector<std::string> written;  // program paths of the files written
+    std::vector<std::string> kept;     // program paths of existing files left as they were
+    std::vector<std::string> refused;  // "name: reason" for each entry not extracted
+    bool ok() const { return status == ExtractStatus::Done; }
+};
+
+// Extracts the archive `sSource` into the folder `sDest` (program paths, code page;
+// `sDest` with or without a trailing backslash). Never throws for a failed import.
+ExtractResult vbExtractZIP(const std::string& sSource, const std::string& sDest, const ExtractHandler& handler);
+
+}  // namespace vvc::archive

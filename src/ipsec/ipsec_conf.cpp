@@ -1,0 +1,302 @@
+#include "ipsec/ipsec_conf.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/file_helpers.h"
+#include "common/text_lines.h"
+#include "ipsec/ipsec_listing.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace vvc::ipsec {
+
+namespace {
+
+constexpr std::string_view kRight = " right=";
+constexpr std::string_view kRightSubnet = " rightsubnet=";
+constexpr std::string_view kRightCa = " rightca=";
+constexpr std::string_view kRekey = " rekey=";
+constexpr std::string_view kMac = " Mac=";
+constexpr std::string_view kPresharedKey = " presharedkey=";
+constexpr std::string_view kNetwork = " network=";
+constexpr std::string_view kAuthMode = " authmode=";
+constexpr std::string_view kPfs = " pfs=";
+
+std::string StartLine(std::string_view name) { return std::string(kStartPrefix) + std::string(name); }
+
+std::string Key(std::string_view key, std::string_view value) { return std::string(key) + std::string(value); }
+
+// Sets `field` to the rest of the line when the line begins with `key`.
+bool TakeValue(std::string_view line, std::string_view key, std::optional<std::string>& field) {
+    if (!line.starts_with(key)) return false;
+    field = std::string(line.substr(key.size()));
+    return true;
+}
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+
+// A line that ends a section: it holds something and starts in column 0.
+bool IsTopLevelLine(std::string_view line) { return !line.empty() && !IsBlankChar(line.front()); }
+
+struct Conf {
+    bool exists = false;
+    std::string bytes;
+};
+
+Conf ReadConf(const std::string& Frompath) {
+    Conf c;
+    const std::string path = IpsecConfPath(Frompath);
+    c.exists = FileExists(path);
+    if (c.exists) c.bytes = platform::ReadFileBytes(path);
+    return c;
+}
+
+// A read-only ipsec.conf must stay as it is, although a rename could replace it
+// (and root could append to it): find that out before anything is written. No
+// write right for the owner is the read-only attribute, which binds root too.
+void RequireWritable(const std::string& path) {
+    const std::filesystem::path native = platform::NativePath(path);
+    std::error_code ec;
+    const auto perms = std::filesystem::status(native, ec).permissions();
+    const bool readOnly = ec || (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+    std::ofstream probe(native, std::ios::binary | std::ios::app);
+    if (readOnly || !probe) throw FileError(path, "Cannot write the file (read-only)");
+}
+
+// The new content goes into a fresh scratch file (an old one left by an
+// interrupted run is replaced whole), which then takes the place of ipsec.conf in
+// one rename, so ipsec.conf is always either the old file or the new one.
+void Commit(const std::string& Frompath, bool confExists, const std::vector<std::string>& lines) {
+    const std::string conf = IpsecConfPath(Frompath);
+    const std::string scratch = IpsecScratchPath(Frompath);
+    if (confExists) RequireWritable(conf);
+    platform::WriteFileAtomic(scratch, JoinLines(lines), /*ownerOnly=*/true);
+    std::error_code ec;
+    std::filesystem::rename(platform::NativePath(scratch), platform::NativePath(conf), ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(platform::NativePath(scratch), ignored);
+        throw FileError(conf, "Cannot replace the file (" + ec.message() + ")");
+    }
+}
+
+void RequireKind(const Section& s) {
+    if (!HasKind(s)) throw std::invalid_argument("IPsec section without a configuration type");
+}
+
+}  // namespace
+
+// ---- files -------------------------------------------------------------------
+
+std::string IpsecConfPath(const std::string& Frompath) { return Frompath + "\\ipsec\\" + "ipsec.conf"; }
+std::string IpsecScratchPath(const std::string& Frompath) { return Frompath + "\\ipsec\\" + "ipsec.dll"; }
+
+// ---- the record --------------------------------------------------------------
+
+TunnelKind KindFromText(std::string_view text) {
+    if (text == kX509Text) return TunnelKind::X509;
+    if (text == kPresharedKeyText) return TunnelKind::PresharedKey;
+    return TunnelKind::None;
+}
+
+std::string_view KindText(TunnelKind kind) {
+    switch (kind) {
+        case TunnelKind::X509: return kX509Text;
+        case TunnelKind::PresharedKey: return kPresharedKeyText;
+        case TunnelKind::None: break;
+    }
+    return {};
+}
+
+Network NetworkFromOptions(bool lan, bool ras, bool autoOption) {
+    if (lan) return Network::Lan;
+    if (ras) return Network::Ras;
+    if (autoOption) return Network::Auto;
+    return Network::None;
+}
+
+AuthMode AuthModeFromOptions(bool md5, bool sha) {
+    if (sha) return AuthMode::SHA;
+    if (md5) return AuthMode::MD5;
+    return AuthMode::None;
+}
+
+Pfs PfsFromOptions(bool yes, bool no) {
+    if (no) return Pfs::No;
+    if (yes) return Pfs::Yes;
+    return Pfs::None;
+}
+
+std::string_view NetworkText(Network n) {
+    switch (n) {
+        case Network::Lan: return "lan";
+        case Network::Ras: return "ras";
+        case Network::Auto: return "auto";
+        case Network::None: break;
+    }
+    return {};
+}
+
+std::string_view AuthModeText(AuthMode a) {
+    switch (a) {
+        case AuthMode::MD5: return "MD5";
+        case AuthMode::SHA: return "SHA";
+        case AuthMode::None: break;
+    }
+    return {};
+}
+
+std::string_view PfsText(Pfs p) {
+    switch (p) {
+        case Pfs::Yes: return "Yes";
+        case Pfs::No: return "No";
+        case Pfs::None: break;
+    }
+    return {};
+}
+
+std::vector<std::string> SectionLines(const Section& s) {
+    RequireKind(s);
+    const bool x509 = s.kind == TunnelKind::X509;
+    std::vector<std::string> lines;
+    lines.push_back(StartLine(s.name));
+    lines.push_back(" left=%any");
+    if (x509) lines.push_back(Key(kMac, s.mac));
+    lines.push_back(Key(kRight, s.ipAddress));
+    lines.push_back(Key(kRightSubnet, s.remoteSubnet));
+    if (x509) lines.push_back(Key(kRightCa, s.caCertificate));
+    else lines.push_back(Key(kPresharedKey, s.presharedKey));
+    lines.push_back(Key(kNetwork, NetworkText(s.network)));
+    lines.push_back(" auto=start");
+    if (x509) {
+        lines.push_back(Key(kRekey, s.rekeying));
+        lines.push_back(Key(kAuthMode, AuthModeText(s.authMode)));
+    }
+    lines.push_back(Key(kPfs, PfsText(s.pfs)));
+    lines.push_back("");
+    return lines;
+}
+
+void ValidateSection(const Section& s) {
+    RequireSingleLine(s.name, "Configuration name");
+    RequireSingleLine(s.ipAddress, "IP address");
+    RequireSingleLine(s.remoteSubnet, "Remote subnet");
+    if (s.kind == TunnelKind::X509) {
+        RequireSingleLine(s.caCertificate, "CA certificate");
+        RequireSingleLine(s.rekeying, "Re-keying");
+        RequireSingleLine(s.mac, "MAC address");
+    } else if (s.kind == TunnelKind::PresharedKey) {
+        RequireSingleLine(s.presharedKey, "Preshared key");
+    }
+}
+
+// ---- reading -----------------------------------------------------------------
+
+void SectionValues::ApplyTo(Section& s) const {
+    if (ipAddress) s.ipAddress = *ipAddress;
+    if (remoteSubnet) s.remoteSubnet = *remoteSubnet;
+    if (caCertificate) s.caCertificate = *caCertificate;
+    if (rekeying) s.rekeying = *rekeying;
+    if (mac) s.mac = *mac;
+    if (presharedKey) s.presharedKey = *presharedKey;
+    if (network) s.network = *network;
+    if (authMode) s.authMode = *authMode;
+    if (pfs) s.pfs = *pfs;
+    if (kind) s.kind = *kind;
+}
+
+SectionValues ReadSectionLines(const std::vector<std::string>& lines, std::string_view name) {
+    const std::string start = StartLine(name);
+    SectionValues v;
+    bool reading = false;
+    for (const std::string& line : lines) {
+        if (line == start) reading = v.found = true;
+        if (!reading) continue;
+        // The tests in the loader's order; a line passes at most one of them.
+        if (TakeValue(line, kRight, v.ipAddress)) continue;
+        if (TakeValue(line, kRightSubnet, v.remoteSubnet)) continue;
+        if (TakeValue(line, kRightCa, v.caCertificate)) continue;
+        if (line == " network=lan") { v.network = Network::Lan; continue; }
+        if (line == " network=ras") { v.network = Network::Ras; continue; }
+        if (line == " network=auto") { v.network = Network::Auto; continue; }
+        if (TakeValue(line, kRekey, v.rekeying)) continue;
+        if (line == " authmode=MD5") { v.authMode = AuthMode::MD5; continue; }
+        if (line == " authmode=SHA") { v.authMode = AuthMode::SHA; continue; }
+        if (line == " pfs=No") { v.pfs = Pfs::No; reading = false; continue; }
+        if (line == " pfs=Yes") { v.pfs = Pfs::Yes; reading = false; continue; }
+        if (TakeValue(line, kMac, v.mac)) { v.kind = TunnelKind::X509; continue; }
+        if (TakeValue(line, kPresharedKey, v.presharedKey)) { v.kind = TunnelKind::PresharedKey; continue; }
+    }
+    return v;
+}
+
+bool HasSectionLine(const std::vector<std::string>& lines, std::string_view name) {
+    const std::string start = StartLine(name);
+    for (const std::string& line : lines)
+        if (line == start) return true;
+    return false;
+}
+
+std::vector<std::string> ReadConfLines(const std::string& Frompath) { return SplitLines(ReadConf(Frompath).bytes); }
+
+bool SectionExists(const std::string& Frompath, std::string_view name) {
+    return HasSectionLine(ReadConfLines(Frompath), name);
+}
+
+SectionValues ReadSection(const std::string& Frompath, std::string_view name) {
+    return ReadSectionLines(ReadConfLines(Frompath), name);
+}
+
+std::string TunnelNameFromEntry(std::string_view entry, std::string_view selectedSuffix) {
+    // The list added the suffix once, at the end: take exactly that off, so a name
+    // that itself holds the suffix text survives.
+    if (!selectedSuffix.empty() && entry.ends_with(selectedSuffix))
+        entry.remove_suffix(selectedSuffix.size());
+    return std::string(entry);
+}
+
+// ---- writing -----------------------------------------------------------------
+
+std::vector<std::string> RemoveSectionLines(const std::vector<std::string>& lines, std::string_view name) {
+    const std::string start = StartLine(name);
+    std::vector<std::string> kept;
+    bool skipping = false;
+    for (const std::string& line : lines) {
+        if (skipping && IsTopLevelLine(line)) skipping = false;
+        if (line == start) skipping = true;
+        if (!skipping) kept.push_back(line);
+    }
+    return kept;
+}
+
+void AppendSection(const std::string& Frompath, const Section& s) {
+    ValidateSection(s);
+    std::string bytes = JoinLines(SectionLines(s));
+    const Conf conf = ReadConf(Frompath);
+    if (conf.exists) RequireWritable(IpsecConfPath(Frompath));
+    // A reader ends a line at CR LF or at a CR alone; anything else at the end is
+    // a last line still open.
+    if (!conf.bytes.empty() && conf.bytes.back() != '\r' && !conf.bytes.ends_with("\r\n")) bytes.insert(0, "\r\n");
+    platform::AppendFileBytes(IpsecConfPath(Frompath), bytes, /*ownerOnly=*/true);
+}
+
+void RemoveTunnelSection(const std::string& Frompath, std::string_view name) {
+    const Conf conf = ReadConf(Frompath);
+    if (!conf.exists) return;
+    Commit(Frompath, true, RemoveSectionLines(SplitLines(conf.bytes), name));
+}
+
+void ReplaceSection(const std::string& Frompath, const Section& s) {
+    ValidateSection(s);
+    std::vector<std::string> section = SectionLines(s);
+    const Conf conf = ReadConf(Frompath);
+    std::vector<std::string> lines = RemoveSectionLines(SplitLines(conf.bytes), s.name);
+    lines.insert(lines.end(), section.begin(), section.end());
+    Commit(Frompath, conf.exists, lines);
+}
+
+}  // namespace vvc::ipsec

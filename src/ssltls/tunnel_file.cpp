@@ -1,0 +1,438 @@
+#include "ssltls/tunnel_file.h"
+
+#include "common/file_helpers.h"
+#include "common/registry_helpers.h"
+#include "common/text_lines.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace vvc::ssltls {
+
+// ---------------------------------------------------------------------------
+// Files of one tunnel
+
+std::string TunnelFilePath(const std::string& path, const std::string& name) {
+    return path + name + std::string(kTunnelExtension);
+}
+
+std::string SetFilePath(const std::string& path, const std::string& name, std::string_view suffix) {
+    return path + name + std::string(suffix);
+}
+
+std::string CertListPath(const std::string& path) { return path + std::string(kCertListName); }
+
+std::string TemplatePath(const std::string& templates, const std::string& type) {
+    return templates + type + std::string(kTunnelExtension);
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+bool FieldsUnchanged(const TunnelFields& submitted, const TunnelFields& activated) {
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        if (!submitted[i].empty() && submitted[i] != activated[i]) return false;
+    }
+    return true;
+}
+
+std::string CleanTunnelName(std::string_view name) {
+    static constexpr std::string_view kForbidden = "<.~@#$-%^&*()`=+\\|/>!?':;{}[],\" ";
+    std::string cleaned(name);
+    for (char& c : cleaned) {
+        if (kForbidden.find(c) != std::string_view::npos) c = '_';
+    }
+    return cleaned;
+}
+
+bool KeyAccepted(int code) { return (code >= '0' && code <= '9') || code == '.' || code == 8 || code == 12; }
+
+// ---------------------------------------------------------------------------
+// Templates
+
+std::string_view PlaceholderText(Placeholder p) {
+    switch (p) {
+        case Placeholder::Device: return "[device]";
+        case Placeholder::Tunnel: return "[tunnel]";
+        case Placeholder::Ip: return "[ip]";
+        case Placeholder::Port: return "[port]";
+        case Placeholder::Ca: return "[ca]";
+        case Placeholder::Vpn: return "[vpn]";
+        case Placeholder::Key: return "[key]";
+        case Placeholder::Static: return "[static]";
+        case Placeholder::Dh: return "[dh]";
+        case Placeholder::Remote: return "[remote]";
+        case Placeholder::Local: return "[local]";
+    }
+    return {};
+}
+
+std::optional<Placeholder> EndingPlaceholder(std::string_view line) {
+    for (Placeholder p : kPlaceholderOrder) {
+        if (line.ends_with(PlaceholderText(p))) return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<Field> FieldOf(Placeholder p) {
+    switch (p) {
+        case Placeholder::Ip: return kRemoteAddress;
+        case Placeholder::Port: return kRemotePort;
+        case Placeholder::Ca: return kCaSource;
+        case Placeholder::Vpn: return kPublicKeySource;
+        case Placeholder::Key: return kPrivateKeySource;
+        case Placeholder::Dh: return kDhSource;
+        case Placeholder::Remote: return kRemoteEndPoint;
+        case Placeholder::Local: return kLocalEndPoint;
+        case Placeholder::Device:
+        case Placeholder::Tunnel:
+        case Placeholder::Static: break;
+    }
+    return std::nullopt;
+}
+
+TemplateFieldSet FieldSetOf(const std::vector<std::string>& templateLines) {
+    TemplateFieldSet set;
+    set.offers[kName] = true;
+    set.offers[kTunnelType] = true;
+    for (const std::string& line : templateLines) {
+        if (auto p = EndingPlaceholder(line)) {
+            if (auto f = FieldOf(*p)) set.offers[*f] = true;
+        }
+    }
+    return set;
+}
+
+std::vector<std::string> TunnelTypes(const std::string& templates) {
+    std::vector<std::string> types;
+    for (const std::string& file : platform::ListNormalFiles(templates + "*")) {
+        if (file.size() < 5) continue;  // cannot be type + ".ovpn"
+        types.push_back(file.substr(0, file.size() - 5));
+    }
+    return types;
+}
+
+bool TemplateExists(const std::string& templates, const std::string& type) {
+    // A type is a file name of the template folder; one naming another folder
+    // (as a stored tunnel file could claim) has no template.
+    if (type.find_first_of("\\/") != std::string::npos) return false;
+    return FileExists(TemplatePath(templates, type));
+}
+
+std::vector<std::string> ReadTemplate(const std::string& templates, const std::string& type) {
+    return ReadLines(TemplatePath(templates, type));
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+std::string Replacement(Placeholder p, const TunnelFields& f) {
+    const std::string& n = f[kName];
+    switch (p) {
+        case Placeholder::Device: return "tun";
+        case Placeholder::Tunnel: return n;
+        case Placeholder::Ip: return f[kRemoteAddress];
+        case Placeholder::Port: return f[kRemotePort];
+        case Placeholder::Ca: return n + std::string(kCaSuffix);
+        case Placeholder::Vpn: return n + std::string(kPublicKeySuffix);
+        case Placeholder::Key: return n + std::string(kPrivateKeySuffix);
+        case Placeholder::Static: return n + std::string(kStaticKeySuffix);
+        case Placeholder::Dh: return n + std::string(kDhSuffix);
+        case Placeholder::Remote: return f[kRemoteEndPoint];
+        case Placeholder::Local: return f[kLocalEndPoint];
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ApplyPlaceholders(std::string line, const TunnelFields& fields) {
+    // In table order on the line as changed so far: a replacement that ends with a
+    // later placeholder is replaced again; earlier ones are never revisited.
+    for (Placeholder p : kPlaceholderOrder) {
+        const std::string_view text = PlaceholderText(p);
+        if (line.ends_with(text)) {
+            line.erase(line.size() - text.size());
+            line += Replacement(p, fields);
+        }
+    }
+    return line;
+}
+
+std::vector<std::string> TunnelFileLines(const std::vector<std::string>& templateLines,
+                                         const TunnelFields& fields) {
+    std::vector<std::string> lines;
+    lines.reserve(templateLines.size() + 1);
+    lines.push_back(std::string(kTypeLinePrefix) + fields[kTunnelType]);
+    for (const std::string& t : templateLines) lines.push_back(ApplyPlaceholders(t, fields));
+    return lines;
+}
+
+void RequireSingleLineFields(const TunnelFields& fields) {
+    // The values that end up in the tunnel file, the certificate list or the registry.
+    static constexpr std::pair<Field, std::string_view> kWritten[] = {
+        {kName, "Tunnel Name"},         {kRemoteAddress, "Remote Address"}, {kRemotePort, "Remote Port"},
+        {kLocalEndPoint, "Local Endpoint"}, {kRemoteEndPoint, "Remote Endpoint"}, {kTunnelType, "Tunnel Type"}};
+    for (const auto& [field, label] : kWritten) RequireSingleLine(fields[field], label);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+std::optional<std::string> TunnelTypeOf(std::string_view firstLine) {
+    if (firstLine.size() < kTypeLinePrefix.size() || !firstLine.starts_with(kTypeLinePrefix)) return std::nullopt;
+    return std::string(firstLine.substr(kTypeLinePrefix.size()));
+}
+
+namespace {
+
+// The writer names certificate files bare, beside the tunnel file. A stored name that
+// climbs out of the folder (a tunnel file from elsewhere, say an imported one) is not
+// taken, so a later save never copies a file from outside into the certificate set.
+bool StaysInFolder(std::string_view v) {
+    std::size_t start = 0;
+    while (start <= v.size()) {
+        std::size_t end = v.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = v.size();
+        if (v.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ReadStoredLines(std::span<const std::string> storedLines, const std::vector<std::string>& templateLines,
+                     const std::string& path, TunnelFields& fields) {
+    for (const std::string& l : storedLines) {
+        for (const std::string& t : templateLines) {
+            const std::size_t p = t.find('[');
+            if (p == std::string::npos) continue;
+            if (l.size() < p || l.compare(0, p, t, 0, p) != 0) continue;
+            const std::string v = l.substr(p);
+            const auto placeholder = EndingPlaceholder(t);
+            if (!placeholder) continue;
+            switch (*placeholder) {
+                case Placeholder::Ip:
+                case Placeholder::Port:
+                case Placeholder::Remote:
+                case Placeholder::Local: fields[*FieldOf(*placeholder)] = v; break;
+                case Placeholder::Ca:
+                case Placeholder::Vpn:
+                case Placeholder::Key:
+                case Placeholder::Dh:
+                    if (StaysInFolder(v) && FileExists(path + v)) fields[*FieldOf(*placeholder)] = path + v;
+                    break;
+                case Placeholder::Device:
+                case Placeholder::Tunnel:
+                case Placeholder::Static: break;
+            }
+        }
+    }
+}
+
+LoadResult LoadTunnel(const std::string& path, const std::string& templates, const std::string& name,
+                      TunnelFields start) {
+    LoadResult result;
+    result.fields = std::move(start);
+    result.fields[kName] = name;
+    const std::string file = TunnelFilePath(path, name);
+    if (!FileExists(file)) {
+        result.status = LoadStatus::TunnelFileMissing;
+        return result;
+    }
+    const std::vector<std::string> lines = ReadLines(file);
+    const auto type = lines.empty() ? std::nullopt : TunnelTypeOf(lines.front());
+    if (!type) {
+        result.status = LoadStatus::NoTypeLine;
+        return result;
+    }
+    result.fields[kTunnelType] = *type;
+    if (!TemplateExists(templates, *type)) {
+        result.status = LoadStatus::TemplateMissing;
+        return result;
+    }
+    ReadStoredLines(std::span<const std::string>(lines).subspan(1), ReadTemplate(templates, *type), path,
+                    result.fields);
+    result.status = LoadStatus::Loaded;
+    return result;
+}
+
+std::string TunnelNameFromEntry(std::string_view entry, std::string_view selectedSuffix) {
+    const std::string_view last10 = entry.size() >= 10 ? entry.substr(entry.size() - 10) : entry;
+    if (last10 != selectedSuffix) return std::string(entry);
+    const std::size_t at = entry.find(selectedSuffix);
+    // "name" + "  " + " (SSL/TLS)"; an entry with less before the suffix gives "".
+    return std::string(entry.substr(0, at >= 2 ? at - 2 : 0));
+}
+
+// ---------------------------------------------------------------------------
+// Existence, certificate list, delete
+
+bool TunnelExists(const std::string& path, const std::string& name) { return FileExists(TunnelFilePath(path, name)); }
+
+void WriteCertList(const std::string& path, const std::string& name) {
+    std::vector<std::string> lines;
+    for (std::string_view suffix : kCopiedSuffixes) {
+        std::string file = SetFilePath(path, name, suffix);
+        if (FileExists(file)) lines.push_back(std::move(file));
+    }
+    AppendLines(CertListPath(path), lines);  // creates the list when missing, even with nothing to add
+}
+
+bool CanDelete(const std::string& path, const std::string& name) {
+    return !name.empty() && FileExists(TunnelFilePath(path, name));
+}
+
+std::vector<std::string> DeleteFiles(const std::string& path, const std::string& name) {
+    std::vector<std::string> files{TunnelFilePath(path, name)};
+    for (std::string_view suffix : kCopiedSuffixes) files.push_back(SetFilePath(path, name, suffix));
+    return files;
+}
+
+void DeleteTunnel(const std::string& path, const std::string& name) {
+    for (const std::string& file : DeleteFiles(path, name)) RemoveFile(file);
+}
+
+// ---------------------------------------------------------------------------
+// Adapter
+
+std::string AddTapBatchPath(const std::string& frompath) { return frompath + "\\bin\\addtap.bat"; }
+std::string ShowAdaptersBatchPath(const std::string& path) { return path + "\\showadapters.bat"; }
+std::string AdapterListPath(const std::string& path) { return path + std::string(kAdapterListName); }
+
+std::optional<std::string> AdapterIdentifier(std::string_view line) {
+    const std::size_t brace = line.find('{');
+    if (brace == std::string_view::npos) return std::nullopt;
+    return std::string(line.substr(brace));
+}
+
+std::string AdapterConnectionKey(std::string_view identifier) {
+    return std::string(kNetworkClassKey) + std::string(identifier) + "\\Connection\\";
+}
+
+bool IsNewAdapterName(std::string_view connectionName) { return connectionName.starts_with(kNewAdapterPrefix); }
+
+AdapterNamingResult NameNewAdapter(const std::string& path, const std::string& name) {
+    const std::string list = AdapterListPath(path);
+    if (!FileExists(list)) return {AdapterNaming::ListMissing, {}};
+    for (const std::string& line : ReadLines(list)) {
+        const auto id = AdapterIdentifier(line);
+        if (!id) continue;
+        const std::string key = AdapterConnectionKey(*id);
+        if (!IsNewAdapterName(RegString(GetRegistryValue(RegRoot::LocalMachine, key, "Name")))) continue;
+        const bool written = SetRegistryValue(RegRoot::LocalMachine, key, "Name", RegVariant{name});
+        return {written ? AdapterNaming::Named : AdapterNaming::WriteFailed, *id};
+    }
+    return {AdapterNaming::NoNewAdapter, {}};
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+namespace {
+
+// Fails (FileError naming the folder) when nothing can be written into `path`, the
+// same way the tunnel file will be written.
+void CheckWritable(const std::string& path) {
+    const std::string probe = path + "~vvc-write-check.tmp";
+    try {
+        platform::WriteFileAtomic(probe, "");
+        platform::DeleteFile(probe);
+    } catch (const FileError& e) {
+        throw FileError(path, e.reason());
+    }
+}
+
+}  // namespace
+
+std::optional<SavePlan> PlanSave(const SaveRequest& r) {
+    const std::string& n = r.fields[kName];
+    if (n.empty()) return std::nullopt;
+
+    // Everything that can fail is checked before the first change.
+    RequireSingleLineFields(r.fields);
+    SavePlan plan;
+    plan.path = r.path;
+    plan.name = n;
+    plan.tunnelFile = TunnelFilePath(r.path, n);
+    plan.tunnelLines = TunnelFileLines(ReadTemplate(r.templates, r.fields[kTunnelType]), r.fields);
+    CheckWritable(r.path);
+
+    plan.provisionAdapter = !FileExists(plan.tunnelFile);
+
+    // A file a source box names is the user's choice for this tunnel: never removed,
+    // never moved over (however the box spells it).
+    auto namedBySource = [&](const std::string& file) {
+        for (const SourceSlot& slot : kSourceSlots) {
+            const std::string& s = r.fields[slot.field];
+            if (!s.empty() && platform::SameFile(s, file)) return true;
+        }
+        return false;
+    };
+
+    plan.rename = !r.newTunnel && n != r.previousName;
+    std::vector<std::string> oldFiles;  // the renamed tunnel's own files
+    if (plan.rename) {
+        oldFiles.push_back(TunnelFilePath(r.path, r.previousName));
+        for (std::string_view suffix : kSetSuffixes) oldFiles.push_back(SetFilePath(r.path, r.previousName, suffix));
+    }
+    // On a file system that ignores case, a rename that changes only the case finds
+    // the tunnel's own files under the new name: they are not in the way.
+    auto isOldFile = [&](const std::string& file) {
+        for (const std::string& old : oldFiles) {
+            if (old == file || platform::SameFile(old, file)) return true;
+        }
+        return false;
+    };
+
+    const bool nameTaken = TunnelExists(r.path, n) && !isOldFile(plan.tunnelFile);
+    if (r.newTunnel) plan.askOverwrite = nameTaken;
+
+    if (plan.rename) {
+        const std::string& oldTunnel = oldFiles.front();
+        if (!namedBySource(oldTunnel)) plan.oldTunnelFile = oldTunnel;
+        bool inTheWay = false;
+        for (std::string_view suffix : kSetSuffixes) {
+            FilePair move{SetFilePath(r.path, r.previousName, suffix), SetFilePath(r.path, n, suffix)};
+            if (namedBySource(move.second)) continue;  // keep the chosen file; the old one stays
+            if (FileExists(move.first) && FileExists(move.second) && !platform::SameFile(move.first, move.second))
+                inTheWay = true;
+            plan.renames.push_back(std::move(move));
+        }
+        // Renaming onto another stored tunnel (or onto its left-over files) replaces
+        // it only when the user agrees, instead of failing half-way.
+        plan.askOverwrite = nameTaken || inTheWay;
+    }
+
+    if (plan.askOverwrite) {
+        for (std::string_view suffix : kSetSuffixes) {
+            std::string file = SetFilePath(r.path, n, suffix);
+            if (!namedBySource(file) && !isOldFile(file)) plan.overwriteRemovals.push_back(std::move(file));
+        }
+    }
+
+    for (const SourceSlot& slot : kSourceSlots) {
+        const std::string& s = r.fields[slot.field];
+        // A box still naming the set file (as after loading) copies nothing.
+        if (s.empty() || s == r.path + "\\" + n + std::string(slot.suffix)) continue;
+        plan.copies.push_back({s, SetFilePath(r.path, n, slot.suffix)});
+    }
+    return plan;
+}
+
+void ExecuteSave(const SavePlan& plan) {
+    if (plan.askOverwrite) {
+        for (const std::string& file : plan.overwriteRemovals) RemoveFile(file);
+    }
+    if (plan.rename) {
+        if (!plan.oldTunnelFile.empty()) RemoveFile(plan.oldTunnelFile);
+        for (const auto& [from, to] : plan.renames) Rename(from, to);
+    }
+    for (const auto& [source, destination] : plan.copies) CopyIfExists(source, destination, /*ownerOnly=*/true);
+    WriteLinesAtomic(plan.tunnelFile, plan.tunnelLines);
+    WriteCertList(plan.path, plan.name);
+}
+
+}  // namespace vvc::ssltls

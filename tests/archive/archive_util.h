@@ -1,0 +1,93 @@
+#pragma once
+// Helpers for the archive tests: running the independent archive readers (unzip, 7z)
+// and building fixture archives entry by entry.
+#include <sys/wait.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vvc::test {
+
+// Runs a shell command; returns its exit status and fills `out` with its output.
+inline int RunCommand(const std::string& command, std::string* out = nullptr) {
+    std::string text;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p) return -1;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    const int status = ::pclose(p);
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string Quote(const std::filesystem::path& p) {
+    std::string out = "'";
+    for (char c : p.string()) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// Entry names of an archive as unzip lists them, in archive order.
+inline std::vector<std::string> UnzipNames(const std::filesystem::path& zip) {
+    std::string out;
+    if (RunCommand("unzip -Z1 " + Quote(zip), &out) != 0) return {"<unzip failed: " + out + ">"};
+    std::vector<std::string> names;
+    std::size_t start = 0, end;
+    while ((end = out.find('\n', start)) != std::string::npos) {
+        names.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// One entry's content, as unzip extracts it.
+inline std::string UnzipContent(const std::filesystem::path& zip, const std::string& entry) {
+    std::string out;
+    RunCommand("unzip -p " + Quote(zip) + " " + Quote(entry), &out);
+    return out;
+}
+
+// A fixture entry.
+struct FixtureEntry {
+    FixtureEntry(std::string n, std::string d = "") : name(std::move(n)), data(std::move(d)) {}
+    std::string name;
+    std::string data;
+    std::uint8_t opsys = ZIP_OPSYS_UNIX;
+    std::uint32_t attributes = 0100644u << 16;
+    std::uint16_t encryption = ZIP_EM_NONE;
+    std::string password;
+    bool folder = false;
+};
+
+// Writes an archive holding exactly these entries (names as given, unchecked).
+inline bool WriteFixture(const std::filesystem::path& path, const std::vector<FixtureEntry>& entries) {
+    int error = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za) return false;
+    for (const FixtureEntry& e : entries) {
+        zip_int64_t i;
+        if (e.folder) {
+            i = zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_RAW);
+        } else {
+            zip_source_t* s = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+            i = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_RAW);
+        }
+        if (i < 0) {
+            zip_discard(za);
+            return false;
+        }
+        const auto index = static_cast<zip_uint64_t>(i);
+        if (!e.folder) zip_file_set_external_attributes(za, index, 0, e.opsys, e.attributes);
+        if (e.encryption != ZIP_EM_NONE) zip_file_set_encryption(za, index, e.encryption, e.password.c_str());
+    }
+    return zip_close(za) == 0;
+}
+
+}  // namespace vvc::test

@@ -1,0 +1,303 @@
+// The import's extraction: what lands in the destination, what is refused, and that
+// a failure leaves the destination exactly as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "archive/zip_builder.h"
+#include "archive/zip_extract.h"
+#include "archive_util.h"
+#include "support/temp_prefix.h"
+
+using namespace vvc::archive;
+using vvc::test::FixtureEntry;
+using vvc::test::WriteFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every file and folder under `root`, relative, sorted ("sub/" for folders).
+std::vector<std::string> Tree(const fs::path& root) {
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_directory() && !it->is_symlink()) rel += "/";
+        out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+FixtureEntry Link(const std::string& name, const std::string& target) {
+    FixtureEntry e(name, target);
+    e.attributes = 0120777u << 16;
+    return e;
+}
+
+FixtureEntry Encrypted(const std::string& name, const std::string& data, std::uint16_t method, const std::string& pw) {
+    FixtureEntry e(name, data);
+    e.encryption = method;
+    e.password = pw;
+    return e;
+}
+
+class Import : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefix.mkdir(dest);
+        prefix.mkdir("C:\\in");
+    }
+    fs::path Native(const std::string& p) const { return prefix.native(p); }
+    fs::path Dest() const { return Native(dest); }
+    ExtractResult Run(const std::vector<FixtureEntry>& entries) {
+        EXPECT_TRUE(WriteFixture(Native(source), entries));
+        return vbExtractZIP(source, dest, handler);
+    }
+
+    vvc::test::TempPrefix prefix;
+    const std::string dest = "C:\\Program Files\\OpenVPN\\config\\";
+    const std::string source = "C:\\in\\t.zip";
+    ExtractHandler handler;
+};
+
+}  // namespace
+
+TEST_F(Import, ExportedArchiveLandsWithItsFolders) {
+    prefix.put("C:\\src\\home.ovpn", "remote home\r\n");
+    prefix.put("C:\\src\\office\\ca.pem", "CA");
+    cZip zip;
+    zip.ZipFile(source);
+    zip.BasePath("C:\\src");
+    zip.AddFileSpec("*.ovpn");
+    zip.AddFileSpec("*.pem");
+    zip.StoreFolderNames(true);
+    zip.RecurseSubDirs(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success());
+
+    std::vector<std::uint64_t> progress;
+    std::uint64_t total = 0;
+    handler.progress = [&](std::uint64_t done, std::uint64_t all) {
+        progress.push_back(done);
+        total = all;
+    };
+    ExtractResult r = vbExtractZIP(source, "C:\\Program Files\\OpenVPN\\config", handler);  // no trailing backslash
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(Tree(Dest()), (std::vector<std::string>{"home.ovpn", "office/", "office/ca.pem"}));
+    EXPECT_EQ(prefix.get(dest + "office\\ca.pem"), "CA");
+    EXPECT_EQ(prefix.get(dest + "home.ovpn"), "remote home\r\n");
+    EXPECT_EQ(r.written, (std::vector<std::string>{dest + "home.ovpn", dest + "office\\ca.pem"}));
+    EXPECT_EQ(r.message, "2 files imported into C:\\Program Files\\OpenVPN\\config.");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), total);
+    EXPECT_EQ(total, 15u);
+    struct stat st;
+    ASSERT_EQ(::stat(Native(dest + "home.ovpn").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(Import, UnsafeNamesAndLinksAreRefused) {
+    ExtractResult r = Run({
+        {"../evil.ovpn", "E"},
+        {"..\\back.ovpn", "E"},
+        {"sub/../../up.ovpn", "E"},
+        {"/abs.ovpn", "E"},
+        {"\\root.ovpn", "E"},
+        {"C:/drive.ovpn", "E"},
+        {"D:relative.ovpn", "E"},
+        {"name:stream.ovpn", "E"},
+        {"con.ovpn", "E"},
+        {"trailing./x.ovpn", "E"},
+        Link("link.ovpn", "/etc/passwd"),
+        Link("linkdir", "/etc"),
+        {"./ok.ovpn", "OK"},
+    });
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(Tree(Dest()), std::vector<std::string>{"ok.ovpn"});
+    EXPECT_EQ(r.refused.size(), 12u) << r.message;
+    EXPECT_NE(r.message.find("link.ovpn: a link"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("../evil.ovpn"), std::string::npos) << r.message;
+    // Nothing anywhere else in the prefix either.
+    for (const std::string& p : Tree(prefix.root()))
+        EXPECT_EQ(p.find("evil"), std::string::npos) << p;
+    EXPECT_FALSE(fs::exists(prefix.root() / "drive_c" / "Program Files" / "OpenVPN" / "up.ovpn"));
+}
+
+TEST_F(Import, DuplicateNamesAndFileFolderClashes) {
+    ExtractResult r = Run({
+        {"a.ovpn", "first"},
+        {"A.OVPN", "second"},
+        {"x", "file"},
+        {"x/y.pem", "under a file"},
+        {"ok/z.pem", "Z"},
+    });
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(Tree(Dest()), (std::vector<std::string>{"a.ovpn", "ok/", "ok/z.pem", "x"}));
+    EXPECT_EQ(prefix.get(dest + "a.ovpn"), "first");
+    EXPECT_EQ(r.refused.size(), 2u);
+
+    // A folder in the destination where the archive has a file.
+    prefix.mkdir(dest + "taken.ovpn");
+    r = Run({{"taken.ovpn", "T"}});
+    EXPECT_EQ(r.status, ExtractStatus::NothingToExtract);
+    EXPECT_NE(r.message.find("a folder of that name exists"), std::string::npos) << r.message;
+}
+
+TEST_F(Import, ExistingFilesAreReplacedOnlyWhenTheUserAgrees) {
+    prefix.put(dest + "home.ovpn", "old home");
+    prefix.put(dest + "office\\office.ovpn", "old office");
+    const std::vector<FixtureEntry> entries = {
+        {"home.ovpn", "new home"}, {"office/office.ovpn", "new office"}, {"fresh.ovpn", "fresh"}};
+    std::vector<std::string> asked;
+    OverwriteAnswer answer = OverwriteAnswer::Cancel;
+    handler.overwrite = [&](const std::string& file) {
+        asked.push_back(file);
+        return file == dest + "home.ovpn" ? OverwriteAnswer::Replace : answer;
+    };
+
+    // Cancel on the second question: nothing at all changes.
+    ExtractResult r = Run(entries);
+    EXPECT_EQ(r.status, ExtractStatus::Cancelled);
+    EXPECT_EQ(asked, (std::vector<std::string>{dest + "home.ovpn", dest + "office\\office.ovpn"}));
+    EXPECT_EQ(prefix.get(dest + "home.ovpn"), "old home");
+    EXPECT_FALSE(prefix.exists(dest + "fresh.ovpn"));
+
+    answer = OverwriteAnswer::Keep;
+    r = Run(entries);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(prefix.get(dest + "home.ovpn"), "new home");
+    EXPECT_EQ(prefix.get(dest + "office\\office.ovpn"), "old office");
+    EXPECT_EQ(prefix.get(dest + "fresh.ovpn"), "fresh");
+    EXPECT_EQ(r.kept, std::vector<std::string>{dest + "office\\office.ovpn"});
+
+    // No handler: existing files are kept.
+    handler.overwrite = nullptr;
+    r = Run({{"home.ovpn", "newer"}});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(prefix.get(dest + "home.ovpn"), "new home");
+}
+
+TEST_F(Import, EncryptedEntriesAskForThePassword) {
+    for (std::uint16_t method : {std::uint16_t(ZIP_EM_AES_256), std::uint16_t(ZIP_EM_TRAD_PKWARE)}) {
+        SCOPED_TRACE(method);
+        fs::remove_all(Dest());
+        prefix.mkdir(dest);
+        std::vector<bool> wrong;
+        std::vector<std::string> answers = {"guess", "right pw"};
+        handler.password = [&](const std::string& entry, bool wrongBefore, std::string& pw) {
+            EXPECT_EQ(entry, "sub/k.pem");
+            wrong.push_back(wrongBefore);
+            if (answers.empty()) return false;
+            pw = answers.front();
+            answers.erase(answers.begin());
+            return true;
+        };
+        ExtractResult r = Run({Encrypted("sub/k.pem", std::string(5000, 'K'), method, "right pw"),
+                               Encrypted("l.pem", "L", method, "right pw")});
+        ASSERT_TRUE(r.ok()) << r.message;
+        EXPECT_EQ(wrong, (std::vector<bool>{false, true}));  // asked again after a wrong one, once in all
+        EXPECT_EQ(prefix.get(dest + "sub\\k.pem"), std::string(5000, 'K'));
+        EXPECT_EQ(prefix.get(dest + "l.pem"), "L");
+    }
+
+    // Cancelled: nothing is written, not even the plain entries before it.
+    fs::remove_all(Dest());
+    prefix.mkdir(dest);
+    handler.password = [](const std::string&, bool, std::string&) { return false; };
+    ExtractResult r = Run({{"plain.ovpn", "P"}, Encrypted("k.pem", "K", ZIP_EM_AES_256, "pw")});
+    EXPECT_EQ(r.status, ExtractStatus::Cancelled);
+    EXPECT_TRUE(Tree(Dest()).empty());
+}
+
+TEST_F(Import, MissingDamagedAndForeignFiles) {
+    struct Case {
+        const char* source;
+        ExtractStatus status;
+    };
+    ExtractResult r = vbExtractZIP("", dest, handler);
+    EXPECT_EQ(r.status, ExtractStatus::SourceMissing);
+    EXPECT_EQ(r.message, "The file does not exists");
+    r = vbExtractZIP("C:\\in\\none.zip", dest, handler);
+    EXPECT_EQ(r.message, "The file does not exists");
+
+    prefix.put("C:\\in\\text.zip", "just some text, no archive");
+    r = vbExtractZIP("C:\\in\\text.zip", dest, handler);
+    EXPECT_EQ(r.status, ExtractStatus::NotAnArchive);
+    EXPECT_NE(r.message.find("C:\\in\\text.zip"), std::string::npos) << r.message;
+
+    // Cut short.
+    ASSERT_TRUE(WriteFixture(Native(source), {{"a.ovpn", std::string(2000, 'a')}}));
+    std::string bytes = prefix.get(source);
+    prefix.put("C:\\in\\cut.zip", bytes.substr(0, bytes.size() / 2));
+    r = vbExtractZIP("C:\\in\\cut.zip", dest, handler);
+    EXPECT_EQ(r.status, ExtractStatus::NotAnArchive) << r.message;
+
+    // A damaged second entry: the good first one is not written either.
+    ASSERT_TRUE(WriteFixture(Native(source), {{"good.ovpn", "GOOD"}, {"bad.ovpn", std::string(3000, 'b')}}));
+    bytes = prefix.get(source);
+    const std::size_t at = bytes.find(std::string(1, '\0') + "bad.ovpn");
+    ASSERT_NE(at, std::string::npos);
+    // Flip a byte in the compressed data after the second local header.
+    const std::size_t data = bytes.find("bad.ovpn") + 8 + 10;
+    bytes[data] = static_cast<char>(bytes[data] ^ 0x55);
+    prefix.put(source, bytes);
+    r = vbExtractZIP(source, dest, handler);
+    EXPECT_EQ(r.status, ExtractStatus::NotAnArchive) << r.message;
+    EXPECT_TRUE(Tree(Dest()).empty());
+
+    r = vbExtractZIP(source, "C:\\no\\such\\folder", handler);
+    EXPECT_EQ(r.status, ExtractStatus::DestinationMissing);
+}
+
+TEST_F(Import, AFailureWhileMovingIntoPlaceUndoesEverything) {
+    prefix.put(dest + "home.ovpn", "old home");
+    handler.overwrite = [](const std::string&) { return OverwriteAnswer::Replace; };
+    // The second name is longer than any file system takes: it fails at the very end.
+    ExtractResult r = Run({{"home.ovpn", "new home"}, {"new/a.ovpn", "A"}, {std::string(300, 'n') + ".ovpn", "N"}});
+    EXPECT_EQ(r.status, ExtractStatus::Failed) << r.message;
+    EXPECT_NE(r.message.find("nothing was changed"), std::string::npos) << r.message;
+    EXPECT_EQ(Tree(Dest()), std::vector<std::string>{"home.ovpn"});
+    EXPECT_EQ(prefix.get(dest + "home.ovpn"), "old home");
+    EXPECT_TRUE(r.written.empty());
+}
+
+TEST_F(Import, ArchivesOfOtherTools) {
+    // zip with folders and a link kept as a link, 7z, and a streamed entry.
+    const fs::path work = prefix.root() / "work";
+    fs::create_directories(work / "tree" / "office");
+    std::ofstream(work / "tree" / "home.ovpn") << "HOME";
+    std::ofstream(work / "tree" / "office" / "ca.pem") << "CA";
+    fs::create_symlink("/etc/passwd", work / "tree" / "passwd.pem");
+    const std::string w = vvc::test::Quote(work);
+    std::string out;
+    ASSERT_EQ(vvc::test::RunCommand("cd " + w + "/tree && zip -qry ../zip.zip . && 7z a -bd ../7z.zip home.ovpn office >/dev/null && "
+                                    "printf STREAM | zip -q ../stream.zip -", &out), 0) << out;
+
+    ExtractResult r = vbExtractZIP((work / "zip.zip").string(), dest, handler);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(Tree(Dest()), (std::vector<std::string>{"home.ovpn", "office/", "office/ca.pem"}));
+    EXPECT_EQ(r.refused, std::vector<std::string>{"passwd.pem: a link (not created)"});
+
+    fs::remove_all(Dest());
+    prefix.mkdir(dest);
+    r = vbExtractZIP((work / "7z.zip").string(), dest, handler);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(prefix.get(dest + "office\\ca.pem"), "CA");
+
+    r = vbExtractZIP((work / "stream.zip").string(), dest, handler);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(prefix.get(dest + "-"), "STREAM");
+}
+
+TEST_F(Import, NamesComeBackInTheCodePage) {
+    ExtractResult r = Run({{"caf\xC3\xA9.pem", "CAFE"}, {"\xE2\x82\xAC.pem", "EURO"}, {"\xE4\xB8\xAD.pem", "NO"}});
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(prefix.get(dest + "caf\xE9.pem"), "CAFE");
+    EXPECT_EQ(prefix.get(dest + "\x80.pem"), "EURO");  // the euro sign has a place in the code page
+    EXPECT_EQ(r.refused.size(), 1u);                     // this one has none
+}

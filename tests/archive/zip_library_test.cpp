@@ -1,0 +1,353 @@
+// What the zip library writes, through cZip, checked with unzip and 7z.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "archive/zip_builder.h"
+#include "archive_util.h"
+#include "support/temp_prefix.h"
+
+using namespace vvc::archive;
+using vvc::test::RunCommand;
+using vvc::test::UnzipContent;
+using vvc::test::UnzipNames;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names Sorted(Names v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+void SetAge(const fs::path& p, int secondsAgo) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+}
+
+class ZipLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefix.put("C:\\cfg\\a.ovpn", "remote a\r\n");
+        prefix.put("C:\\cfg\\a.pem", "PEM A");
+        prefix.put("C:\\cfg\\static.key", "KEY");
+        prefix.put("C:\\cfg\\sub\\b.ovpn", "remote b\r\n");
+        prefix.put("C:\\cfg\\sub\\deep\\c.pem", "PEM C");
+        prefix.put("C:\\cfg\\.hidden.pem", "HIDDEN");
+        zip.ZipFile("C:\\out\\t.zip");
+        prefix.mkdir("C:\\out");
+        zip.BasePath("C:\\cfg");
+        zip.Progress = [this](std::int32_t, const std::string& m) { messages.push_back(m); };
+    }
+    fs::path Archive() const { return prefix.native("C:\\out\\t.zip"); }
+    std::string Messages() const {
+        std::string all;
+        for (const auto& m : messages) all += m + "\n";
+        return all;
+    }
+
+    vvc::test::TempPrefix prefix;
+    cZip zip;
+    Names messages;
+};
+
+}  // namespace
+
+TEST_F(ZipLibrary, RecursionStoresRelativePathsOrBareNames) {
+    zip.AddFileSpec("*.pem");
+    zip.AddFileSpec("*.ovpn");
+    zip.RecurseSubDirs(true);
+    zip.StoreFolderNames(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "sub/deep/c.pem", "a.ovpn", "sub/b.ovpn"}));
+    EXPECT_EQ(UnzipContent(Archive(), "sub/b.ovpn"), "remote b\r\n");
+
+    // Without recursion only the base folder; with bare names no folders.
+    cZip flat;
+    flat.ZipFile("C:\\out\\flat.zip");
+    flat.BasePath("C:\\cfg");
+    flat.AddFileSpec("*.pem");
+    flat.Zip();
+    ASSERT_TRUE(flat.Success());
+    EXPECT_EQ(UnzipNames(prefix.native("C:\\out\\flat.zip")), Names{"a.pem"});
+
+    flat.RecurseSubDirs(true);
+    flat.Zip();
+    ASSERT_TRUE(flat.Success());
+    EXPECT_EQ(Sorted(UnzipNames(prefix.native("C:\\out\\flat.zip"))), Sorted({"a.pem", "c.pem"}));
+}
+
+TEST_F(ZipLibrary, FolderEntriesHiddenFilesAndSubfolderSpecs) {
+    zip.AddFileSpec("*.pem");
+    zip.RecurseSubDirs(true);
+    zip.StoreFolderNames(true);
+    zip.StoreDirectories(true);
+    zip.IncludeSystemAndHiddenFiles(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(UnzipNames(Archive()), (Names{"sub/", "sub/deep/", ".hidden.pem", "a.pem", "sub/deep/c.pem"}));
+
+    cZip one;
+    one.ZipFile("C:\\out\\one.zip");
+    one.BasePath("C:\\cfg");
+    one.StoreFolderNames(true);
+    one.AddFileSpec("sub\\*.ovpn");  // a relative folder in the file spec is kept in the name
+    one.Zip();
+    ASSERT_TRUE(one.Success());
+    EXPECT_EQ(UnzipNames(prefix.native("C:\\out\\one.zip")), Names{"sub/b.ovpn"});
+}
+
+TEST_F(ZipLibrary, FileNamesAreMatchedWithoutRegardToCase) {
+    prefix.put("C:\\cfg\\UPPER.PEM", "U");
+    zip.AddFileSpec("*.pem");
+    zip.Zip();
+    ASSERT_TRUE(zip.Success());
+    EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "UPPER.PEM"}));
+}
+
+TEST_F(ZipLibrary, LineEndConversionsTouchTextOnly) {
+    prefix.put("C:\\cfg\\t.txt", "a\r\nb\nc\r\n");
+    prefix.put("C:\\cfg\\bin.dat", std::string("x\r\n\0y\n", 6));
+    zip.AddFileSpec("t.txt");
+    zip.AddFileSpec("bin.dat");
+    zip.ConvertCRLFToLF(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(UnzipContent(Archive(), "t.txt"), "a\nb\nc\n");
+    EXPECT_EQ(UnzipContent(Archive(), "bin.dat"), std::string("x\r\n\0y\n", 6));
+
+    zip.ConvertCRLFToLF(false);
+    zip.ConvertLFToCRLF(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success());
+    EXPECT_EQ(UnzipContent(Archive(), "t.txt"), "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(UnzipContent(Archive(), "bin.dat"), std::string("x\r\n\0y\n", 6));
+}
+
+TEST_F(ZipLibrary, FreshArchiveReplacesTheOldOneWholeAndOwnerOnly) {
+    // An earlier archive with an entry that must not survive.
+    ASSERT_TRUE(vvc::test::WriteFixture(Archive(), {{"stale.pem", "OLD"}, {"a.pem", "OLD A"}}));
+    fs::permissions(Archive(), fs::perms(0644));
+    zip.AddFileSpec("*.pem");
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(UnzipNames(Archive()), Names{"a.pem"});
+    EXPECT_EQ(UnzipContent(Archive(), "a.pem"), "PEM A");
+    struct stat st;
+    ASSERT_EQ(::stat(Archive().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // No temporary file left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Archive().parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ZipLibrary, AppendUpdateAndFreshen) {
+    const fs::path cfg = prefix.native("C:\\cfg");
+    SetAge(cfg / "a.pem", 3600);
+    zip.AddFileSpec("a.pem");
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+
+    // Append: adds beside what is there.
+    zip.ClearFileSpecs();
+    zip.AddFileSpec("a.ovpn");
+    zip.AllowAppend(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "a.ovpn"}));
+    zip.AllowAppend(false);
+
+    // Freshen: replaces older entries only, adds nothing.
+    prefix.put("C:\\cfg\\a.pem", "PEM A v2");
+    prefix.put("C:\\cfg\\new.pem", "NEW");
+    zip.ClearFileSpecs();
+    zip.AddFileSpec("*.pem");
+    zip.FreshenFiles(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "a.ovpn"}));
+    EXPECT_EQ(UnzipContent(Archive(), "a.pem"), "PEM A v2");
+    zip.FreshenFiles(false);
+
+    // Update: adds new files, keeps entries that are not older.
+    SetAge(cfg / "a.pem", 7200);  // older than its entry: kept as it is
+    prefix.put("C:\\cfg\\a.pem", "PEM A v3");
+    SetAge(cfg / "a.pem", 7200);
+    zip.UpdateOnlyIfNewer(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "a.ovpn", "new.pem"}));
+    EXPECT_EQ(UnzipContent(Archive(), "a.pem"), "PEM A v2");
+}
+
+TEST_F(ZipLibrary, FreshenNeedsAnArchiveAndADamagedOneIsLeftAlone) {
+    zip.AddFileSpec("*.pem");
+    zip.FreshenFiles(true);
+    zip.Zip();
+    EXPECT_FALSE(zip.Success());
+    EXPECT_FALSE(fs::exists(Archive()));
+
+    prefix.put("C:\\out\\t.zip", "this is no zip archive");
+    zip.FreshenFiles(false);
+    zip.UpdateOnlyIfNewer(true);
+    zip.Zip();
+    EXPECT_FALSE(zip.Success());
+    EXPECT_EQ(prefix.get("C:\\out\\t.zip"), "this is no zip archive");
+    EXPECT_NE(Messages().find("zip error:"), std::string::npos);
+}
+
+TEST_F(ZipLibrary, DeleteRemovesMatchingEntriesAndLeavesSuccessAlone) {
+    zip.AddFileSpec("*.pem");
+    zip.AddFileSpec("*.ovpn");
+    zip.RecurseSubDirs(true);
+    zip.StoreFolderNames(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success());
+
+    zip.ClearFileSpecs();
+    zip.AddFileSpec("*.pem");  // "*" crosses folders in entry names
+    EXPECT_EQ(zip.Delete(), 0);
+    EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.ovpn", "sub/b.ovpn"}));
+    EXPECT_EQ(zip.Options().deleteEntries, 0);
+
+    zip.ClearFileSpecs();
+    zip.AddFileSpec("nothing.here");
+    EXPECT_NE(zip.Delete(), 0);
+    EXPECT_TRUE(zip.Success());  // keeps the last Zip's outcome
+
+    zip.ClearFileSpecs();
+    zip.AddFileSpec("*");
+    EXPECT_EQ(zip.Delete(), 0);
+    EXPECT_FALSE(fs::exists(Archive()));  // no entry left
+}
+
+TEST_F(ZipLibrary, EncryptionIsAesAskedTwiceAndReadableBy7z) {
+    std::vector<bool> confirms;
+    std::string second = "s3cret pw";
+    zip.PasswordRequest = [&](std::string& p, std::int32_t, bool bConfirm, bool&) {
+        confirms.push_back(bConfirm);
+        p = bConfirm ? second : "s3cret pw";
+    };
+    zip.Encrypt(true);
+    zip.AddFileSpec("*.pem");
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(confirms, (std::vector<bool>{false, true}));
+
+    std::string out;
+    EXPECT_EQ(RunCommand("7z l -slt -p's3cret pw' " + vvc::test::Quote(Archive()), &out), 0) << out;
+    EXPECT_NE(out.find("AES-256"), std::string::npos) << out;
+    EXPECT_EQ(RunCommand("7z t -p's3cret pw' " + vvc::test::Quote(Archive()), &out), 0) << out;
+    EXPECT_NE(RunCommand("7z t -pwrong " + vvc::test::Quote(Archive()), &out), 0) << out;
+    EXPECT_EQ(RunCommand("7z e -so -p's3cret pw' " + vvc::test::Quote(Archive()) + " a.pem", &out), 0);
+    EXPECT_EQ(out, "PEM A");
+
+    // The two answers differ: the run fails and the archive stays as it was.
+    const std::string before = prefix.get("C:\\out\\t.zip");
+    second = "other";
+    prefix.put("C:\\cfg\\a.pem", "CHANGED");
+    zip.Zip();
+    EXPECT_FALSE(zip.Success());
+    EXPECT_EQ(prefix.get("C:\\out\\t.zip"), before);
+    EXPECT_NE(Messages().find("differ"), std::string::npos);
+}
+
+TEST_F(ZipLibrary, RefusedPasswordWritesNothing) {
+    int asked = 0;
+    zip.PasswordRequest = [&](std::string&, std::int32_t, bool, bool& bCancel) {
+        ++asked;
+        bCancel = true;
+    };
+    zip.Encrypt(true);
+    zip.AddFileSpec("*.pem");
+    zip.Zip();
+    EXPECT_FALSE(zip.Success());
+    EXPECT_EQ(asked, 1);  // the second request answers at once
+    EXPECT_FALSE(fs::exists(Archive()));
+
+    // A password that fills the whole buffer has no end: refused.
+    zip.PasswordRequest = [](std::string& p, std::int32_t lMax, bool, bool&) { p = std::string(lMax, 'p'); };
+    zip.Zip();
+    EXPECT_FALSE(zip.Success());
+    EXPECT_FALSE(fs::exists(Archive()));
+}
+
+TEST_F(ZipLibrary, CommentStoredOrLeftOut) {
+    zip.CommentRequest = [](std::string& c, bool&) { c = "  " + std::string(300, 'k') + " "; };
+    zip.AddComment(true);
+    zip.AddFileSpec("a.pem");
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    std::string out;
+    RunCommand("unzip -z " + vvc::test::Quote(Archive()), &out);
+    EXPECT_NE(out.find(std::string(255, 'k')), std::string::npos) << out;
+    EXPECT_EQ(out.find(std::string(256, 'k')), std::string::npos);
+
+    // No answer: the archive is written without a comment.
+    zip.CommentRequest = [](std::string&, bool& bCancel) { bCancel = true; };
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    RunCommand("unzip -z " + vvc::test::Quote(Archive()), &out);
+    EXPECT_EQ(out.find("kkk"), std::string::npos) << out;
+}
+
+TEST_F(ZipLibrary, CancelEndsTheRunWithoutWriting) {
+    std::vector<std::string> seen;
+    zip.Cancel = [&](const std::string& sMsg, bool& bCancel) {
+        seen.push_back(sMsg);
+        bCancel = sMsg == "sub/b.ovpn";
+    };
+    zip.AddFileSpec("*.ovpn");
+    zip.RecurseSubDirs(true);
+    zip.StoreFolderNames(true);
+    zip.Zip();
+    EXPECT_FALSE(zip.Success());
+    EXPECT_EQ(seen, (Names{"a.ovpn", "sub/b.ovpn"}));
+    EXPECT_FALSE(fs::exists(Archive()));
+}
+
+TEST_F(ZipLibrary, MessagesFollowTheLevel) {
+    zip.AddFileSpec("a.pem");
+    zip.AddFileSpec("missing.pem");
+    zip.MessageLevel(2);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success());
+    EXPECT_NE(Messages().find("  adding: a.pem"), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find("zip warning: name not matched: missing.pem"), std::string::npos);
+
+    messages.clear();
+    zip.MessageLevel(1);
+    zip.Zip();
+    EXPECT_EQ(Messages(), "zip warning: name not matched: missing.pem\n");
+
+    messages.clear();
+    zip.MessageLevel(0);
+    zip.Zip();
+    EXPECT_GT(messages.size(), 2u) << Messages();
+}
+
+TEST_F(ZipLibrary, TheArchiveNeverPacksItself) {
+    zip.ZipFile("C:\\cfg\\self.zip");
+    zip.AddFileSpec("*");
+    zip.Zip();
+    ASSERT_TRUE(zip.Success());
+    zip.Zip();  // now the archive exists in the folder it packs
+    ASSERT_TRUE(zip.Success());
+    const Names names = UnzipNames(prefix.native("C:\\cfg\\self.zip"));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "self.zip"), 0) << names.size();
+    EXPECT_EQ(Sorted(names), Sorted({"a.ovpn", "a.pem", "static.key"}));
+}
+
+TEST_F(ZipLibrary, NamesLeaveTheCodePageAsUtf8AndComeBack) {
+    prefix.put("C:\\cfg\\caf\xE9.pem", "CAFE");  // "café.pem" in the code page
+    zip.AddFileSpec("caf?.pem");
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    EXPECT_EQ(UnzipNames(Archive()), Names{"caf\xC3\xA9.pem"});
+    EXPECT_NE(Messages().find("  adding: caf\xE9.pem"), std::string::npos) << Messages();
+}
