@@ -17,8 +17,4 @@ void Form1::NewIpsecTunnel() {}
 void Form1::EditIpsecTunnel() { LoadIpsecTunnel(); }
 void Form1::LoadIpsecTunnel() {}
 
-// ---- Export (frmZip) and import (frmunzipper)
-void Form1::ShowImportWindow() {}
-void Form1::ShowExportWindow() {}
-
 }  // namespace vvc::gui

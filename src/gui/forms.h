@@ -94,6 +94,8 @@ private:
 class Form1;
 class Form3;
 class frmAbout;
+class frmZip;
+class frmunzipper;
 
 class Forms : public QObject {
     Q_OBJECT
@@ -113,6 +115,8 @@ public:
     Form1& form1();     // main window
     Form3& form3();     // configuration type chooser
     frmAbout& about();  // About window
+    frmZip& exportWindow();       // "Export tunnels"
+    frmunzipper& importWindow();  // "Import"
 
     // Any window by type: loaded on first touch.
     template <class T>
