@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStringList>
 #include <algorithm>
 
 #include "gui/look.h"
@@ -26,6 +27,7 @@ constexpr qint64 kPumpMs = 25;
 ArchiveForm::ArchiveForm(Forms& forms) : Form(forms) {
     lblStatus = MakeLabel(this, "lblStatus", QString());
     lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -57,10 +59,12 @@ void ArchiveForm::setIdleStatus(const QString& text) {
 }
 
 void ArchiveForm::showStatus(const QString& text) {
+    // Line by line, so a long path loses its middle, not the words before it.
     const QFontMetrics fm(lblStatus->font());
-    const QString shown = fm.horizontalAdvance(text) > lblStatus->width()
-                              ? fm.elidedText(text, Qt::ElideMiddle, lblStatus->width())
-                              : text;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (fm.horizontalAdvance(line) > lblStatus->width()) line = fm.elidedText(line, Qt::ElideMiddle, lblStatus->width());
+    const QString shown = lines.join(QLatin1Char('\n'));
     lblStatus->setText(shown);
     lblStatus->setToolTip(shown == text ? QString() : text);
     lblStatus->setAccessibleName(text);

@@ -37,13 +37,13 @@ public:
     void BtnCancel_Click();
 
 protected:
-    // Places the status line and, below it, the progress bar with CANCEL at its right
-    // (twips; `height` is the status line's).
+    // Places the status text and, below it, the progress bar with CANCEL at its right
+    // (twips; `height` is the status text's).
     void placeProgressRow(int left, int top, int width, int height);
     // The controls disabled during a run.
     void setWorkControls(std::vector<QWidget*> controls) { workControls_ = std::move(controls); }
-    // The status line between runs (shortened in the middle when too long; the whole
-    // text is its tool tip).
+    // The status text between runs: lines (a path on a line of its own), each shortened
+    // in the middle when too long (the whole text is then the tool tip).
     void setIdleStatus(const QString& text);
 
     // A progress report of the run, in thousandths; the first one starts the run.

@@ -36,7 +36,7 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption) 
 frmZip::frmZip(Forms& forms) : ArchiveForm(forms) {
     setObjectName(QStringLiteral("frmZip"));
     setWindowTitle(QStringLiteral("Export tunnels"));
-    setClientSizeTwips(7485, 4230);
+    setClientSizeTwips(7485, 4455);
 
     auto* Shape1 = new Shape(this, "Shape1");
     PlaceTwips(Shape1, 1320, 1440, 4845, 990);
@@ -44,7 +44,7 @@ frmZip::frmZip(Forms& forms) : ArchiveForm(forms) {
     auto* Image1 = new Emblem(this, "Image1");
     PlaceTwips(Image1, 300, 240, 780, 780);
     auto* Image2 = new Rule(this, "Image2");
-    PlaceTwips(Image2, 300, 3450, 6885, 90);
+    PlaceTwips(Image2, 300, 3675, 6885, 90);
 
     Label2 = MakeTitle(this, "Label2", QStringLiteral("EXPORT"));
     PlaceTwips(Label2, 1320, 360, 4845, 480);
@@ -57,14 +57,14 @@ frmZip::frmZip(Forms& forms) : ArchiveForm(forms) {
     chkAddComment = MakeCheck(this, "chkAddComment", QStringLiteral("Add &Comment"));
     PlaceTwips(chkAddComment, 1560, 1980, 4400, 330);
 
-    placeProgressRow(1320, 2550, 4845, 285);
+    placeProgressRow(1320, 2550, 4845, 510);
 
     BtnHelp = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
-    PlaceTwips(BtnHelp, 1320, 3630, 1095, 400);
+    PlaceTwips(BtnHelp, 1320, 3855, 1095, 400);
     cmdSingleFile = new PictureButton(QStringLiteral("EXPORT"), this, "cmdSingleFile");
-    PlaceTwips(cmdSingleFile, 3975, 3630, 1095, 400);
+    PlaceTwips(cmdSingleFile, 3975, 3855, 1095, 400);
     BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
-    PlaceTwips(BTNClose, 5070, 3630, 1095, 400);
+    PlaceTwips(BTNClose, 5070, 3855, 1095, 400);
 
     setTabOrder(chkEncrypt, chkAddComment);
     setTabOrder(chkAddComment, BtnCancel);
@@ -96,8 +96,8 @@ void frmZip::Form_Load() {
         if (self) self->m_cZ_Advance(lPerMille, bCancel);
         else bCancel = true;
     };
-    setIdleStatus(QStringLiteral("The archive is written to ") +
-                  Q(forms().main().Exportpath + archive::kExportArchiveName));
+    archivePath_ = Q(forms().main().Exportpath + archive::kExportArchiveName);
+    setIdleStatus(QStringLiteral("The archive is written to:\n") + archivePath_);
 }
 
 void frmZip::cmdSingleFile_Click() {
@@ -130,7 +130,7 @@ void frmZip::m_cZ_CommentRequest(std::string& sComment, bool& bCancel) {
 }
 
 void frmZip::m_cZ_Advance(std::int32_t lPerMille, bool& bCancel) {
-    if (!advance(lPerMille, QStringLiteral("Packing the tunnel files..."))) bCancel = true;
+    if (!advance(lPerMille, QStringLiteral("Packing the tunnel files into:\n") + archivePath_)) bCancel = true;
 }
 
 void frmZip::BtnHelp_Click() { RunBrowser(HelpPage(forms().main().help)); }

@@ -43,6 +43,9 @@ public:
 
 protected:
     void Form_Load() override;
+
+private:
+    QString archivePath_;  // shown in the status text
 };
 
 }  // namespace vvc::gui

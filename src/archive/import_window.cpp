@@ -47,14 +47,14 @@ std::string OverwriteQuestion(const std::vector<std::string>& files) {
 frmunzipper::frmunzipper(Forms& forms) : ArchiveForm(forms) {
     setObjectName(QStringLiteral("frmunzipper"));
     setWindowTitle(QStringLiteral("Import"));
-    setClientSizeTwips(7485, 3990);
+    setClientSizeTwips(7485, 4215);
 
     auto* Shape1 = new Shape(this, "Shape1");
     PlaceTwips(Shape1, 1320, 1380, 4845, 780);
     auto* Image1 = new Emblem(this, "Image1");
     PlaceTwips(Image1, 300, 240, 780, 780);
     auto* Image2 = new Rule(this, "Image2");
-    PlaceTwips(Image2, 300, 3210, 6885, 90);
+    PlaceTwips(Image2, 300, 3435, 6885, 90);
 
     Label2 = MakeTitle(this, "Label2", QStringLiteral("IMPORT"));
     PlaceTwips(Label2, 1320, 360, 4845, 480);
@@ -71,14 +71,14 @@ frmunzipper::frmunzipper(Forms& forms) : ArchiveForm(forms) {
     Command1 = new PictureButton(QStringLiteral("BROWSE"), this, "Command1");
     PlaceTwips(Command1, 4980, 1570, 1095, 400);
 
-    placeProgressRow(1320, 2280, 4845, 285);
+    placeProgressRow(1320, 2280, 4845, 510);
 
     BtnHelp = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
-    PlaceTwips(BtnHelp, 1320, 3390, 1095, 400);
+    PlaceTwips(BtnHelp, 1320, 3615, 1095, 400);
     Command2 = new PictureButton(QStringLiteral("IMPORT"), this, "Command2");
-    PlaceTwips(Command2, 3975, 3390, 1095, 400);
+    PlaceTwips(Command2, 3975, 3615, 1095, 400);
     BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
-    PlaceTwips(BTNClose, 5070, 3390, 1095, 400);
+    PlaceTwips(BTNClose, 5070, 3615, 1095, 400);
 
     setTabOrder(Text1, Command1);
     setTabOrder(Command1, BtnCancel);
@@ -100,7 +100,7 @@ frmunzipper::~frmunzipper() = default;
 
 void frmunzipper::Form_Load() {
     CommonDialog1.InitDir = forms().main().Exportpath;
-    setIdleStatus(QStringLiteral("The files are copied into ") + Q(WithoutTrailingBackslash(forms().main().path)));
+    setIdleStatus(QStringLiteral("The files are copied into:\n") + Q(WithoutTrailingBackslash(forms().main().path)));
 }
 
 void frmunzipper::Command1_Click() {
@@ -123,8 +123,7 @@ void frmunzipper::Command2_Click() {
 }
 
 bool frmunzipper::vbExtractZIP(const std::string& sSource, const std::string& sDest) {
-    const QString status = QStringLiteral("Copying the files into ") + Q(WithoutTrailingBackslash(sDest)) +
-                           QStringLiteral("...");
+    const QString status = QStringLiteral("Copying the files into:\n") + Q(WithoutTrailingBackslash(sDest));
     bool stop = false;
     archive::ExtractHandler handler;
     handler.password = [this](const std::string& entry, bool wrongBefore, std::string& password) {
