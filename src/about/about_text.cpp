@@ -25,11 +25,11 @@ std::string AboutVersionText(std::string_view version) {
 std::string AboutVersionText() { return AboutVersionText(VVC_VERSION); }
 
 std::string MakersNotice() {
-    return "Varnook Velquist Networks holds the rights in this program.\r\n"
+    return "Copyright (c) Varnook Velquist Networks\r\n"
            "Velquistweg 14, 2513 VK Varnook\r\n"
            "All rights reserved.\r\n"
            "\r\n"
-           "Varnook and Velquist are trademarks of Varnook Velquist Networks.";
+           "Varnook(R) is a registered trademark.";
 }
 
 }  // namespace vvc

@@ -30,14 +30,15 @@ QRadioButton* MakeOption(QWidget* parent, const char* name, const QString& capti
 Form3::Form3(Forms& forms) : Form(forms) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Varnook Velquist Client"));
-    setClientSizeTwips(7485, 5280);
+    setClientSizeTwips(7485, 5000);
 
-    auto* Shape1 = new Shape(this, "Shape1");
-    PlaceTwips(Shape1, 1320, 1860, 4845, 1470);
+    // Decoration: the emblem, the panel of the options, the band of the buttons.
     auto* Image1 = new Emblem(this, "Image1");
     PlaceTwips(Image1, 300, 240, 780, 780);
-    auto* Image2 = new Rule(this, "Image2");
-    PlaceTwips(Image2, 300, 4110, 6885, 90);
+    auto* Shape1 = new Shape(this, "Shape1");
+    PlaceTwips(Shape1, 1320, 1860, 4845, 1470);
+    auto* Image2 = new Shape(this, "Image2", Shape::Style::Band);
+    PlaceTwips(Image2, 0, 4290, 7485, 710);
 
     Label2 = MakeTitle(this, "Label2", QStringLiteral("CONFIGURATION"));
     PlaceTwips(Label2, 1320, 360, 4845, 480);

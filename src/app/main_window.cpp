@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 #include "about/about.h"
@@ -42,9 +43,13 @@ void StartProgram(Forms& forms) {
 
 namespace {
 
-// Client area of the main window, in twips.
+// Client area of the main window, in twips: its width, its least and greatest
+// height, the space below the lowest button, where the button band starts.
 constexpr int kClientWidth = 7935;
-constexpr int kClientHeight = 5400;
+constexpr int kClientHeight = 5000;
+constexpr int kMaxClientHeight = 9000;
+constexpr int kBottomMargin = 160;
+constexpr int kBandTop = 4290;
 
 // How long "Set as service" waits for the service script before writing ImagePath.
 constexpr std::chrono::seconds kServiceScriptLimit{30};
@@ -78,16 +83,15 @@ Form1::Form1(Forms& forms)
     layout->setMenuBar(menuBar);
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
-    client_->setFixedSize(TwipsToPixels(kClientWidth, this), TwipsToPixels(kClientHeight, this));
     layout->addWidget(client_);
 
-    // Decoration first, so the controls lie above it.
-    auto* Shape1 = new Shape(client_, "Shape1");
-    PlaceTwips(Shape1, 1140, 780, 5655, 3495);
+    // Decoration first, so the controls lie above it: the emblem, a rule under the
+    // title and the band that holds the buttons.
     auto* Image1 = new Emblem(client_, "Image1");
     PlaceTwips(Image1, 300, 180, 780, 780);
     auto* Image2 = new Rule(client_, "Image2");
-    PlaceTwips(Image2, 300, 4230, 7335, 90);
+    PlaceTwips(Image2, 1320, 735, 5295, 60);
+    Shape1_ = new Shape(client_, "Shape1", Shape::Style::Band);
 
     Label2 = MakeTitle(client_, "Label2", QStringLiteral("Varnook Velquist Client"));
     PlaceTwips(Label2, 1320, 240, 5295, 480);
@@ -100,6 +104,9 @@ Form1::Form1(Forms& forms)
     LBTunnels->setAccessibleName(Label1->text());
     LBTunnels->setSelectionMode(QAbstractItemView::SingleSelection);
     LBTunnels->setUniformItemSizes(true);
+    LBTunnels->setStyleSheet(QStringLiteral("QListWidget { padding: 3px; }"
+                                            "QListWidget::item:selected { background: %1; color: white; }")
+                                 .arg(look::Accent().name()));
     PlaceTwips(LBTunnels, 1320, 1200, 5295, 2955);
     Label1->setBuddy(LBTunnels);
     LBTunnels->installEventFilter(this);
@@ -137,6 +144,18 @@ Form1::Form1(Forms& forms)
     on(BTNClose, &QAbstractButton::clicked, [this] { BTNClose_Click(); });
 
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitClientArea();
+}
+
+void Form1::fitClientArea() {
+    // The window holds its buttons wherever the configuration file put them (within
+    // reason): the bottom row normally, the design row when the file set none.
+    int bottom = 0;
+    for (auto* b : {BtnHelp, BTNClose, BTNnewopenvpn1, BTNnewipsec1, BTNNEWOP, BTNNEWIP})
+        if (IsSetVisible(b)) bottom = std::max(bottom, TopTwips(b) + 400);
+    const int height = std::clamp(bottom + kBottomMargin, kClientHeight, kMaxClientHeight);
+    client_->setFixedSize(TwipsToPixels(kClientWidth, this), TwipsToPixels(height, this));
+    PlaceTwips(Shape1_, 0, kBandTop, kClientWidth, height - kBandTop);
 }
 
 void Form1::buildMenu() {
@@ -246,6 +265,7 @@ void Form1::applySettings(const ClientSettings& s) {
     if (s.ovpnTop) MoveTwips(BTNNEWOP, LeftTwips(BTNNEWOP), *s.ovpnTop);
     if (s.ipsecLeft) MoveTwips(BTNNEWIP, *s.ipsecLeft, TopTwips(BTNNEWIP));
     if (s.ipsecTop) MoveTwips(BTNNEWIP, LeftTwips(BTNNEWIP), *s.ipsecTop);
+    fitClientArea();
 }
 
 // ---------------------------------------------------------------- tunnel list

@@ -58,7 +58,7 @@ public:
     QMenu* ipsecmap;
     QAction* mnImport;
     QAction* mnExport;
-    QAction* close;
+    QAction* close;  // File > Close (hides QWidget::close here; use QWidget::close() for the widget's)
     QAction* start_ipsec;
     QAction* ipseclog;
     QAction* DIPsecs;
@@ -133,7 +133,10 @@ private:
     bool startBatch(const std::string& file);
     void reportBatchNotStarted(const std::string& file);
 
+    void fitClientArea();
+
     QWidget* client_;  // the client area below the menu bar; positions are measured in it
+    QWidget* Shape1_;  // the button band
     bool hiddenByStartup_ = false;
 };
 

@@ -27,9 +27,14 @@
 //      defined in the window's own .cpp as
 //          Form2& Forms::form2() { return get<Form2>(); }
 //      (forms.get<Form2>() works without it; the accessor is for readability).
-//   3. Fill the matching hook of Form1 (main_window.h: NewSslTlsTunnel,
-//      LoadSslTlsTunnel, NewIpsecTunnel, LoadIpsecTunnel, ShowImportWindow,
-//      ShowExportWindow), which is where the main window opens it.
+//   3. Fill the matching hooks of Form1, which is where the main window opens it
+//      (main_window.h: NewSslTlsTunnel, EditSslTlsTunnel, LoadSslTlsTunnel,
+//      NewIpsecTunnel, EditIpsecTunnel, LoadIpsecTunnel, ShowImportWindow,
+//      ShowExportWindow): move the definition out of main_window_hooks.cpp into
+//      the window's own folder, or fill it in there.
+//
+// Reading another window's "Visible" setting (BTNnewopenvpn1 visible?): use
+// IsSetVisible(widget) below, which holds also while that window itself is hidden.
 //
 // The program ends when no window is left shown after an unload (File > Close
 // of the main window with nothing else open), at once through endProgram()

@@ -34,6 +34,12 @@ QFont HeadingFont(const QWidget* w) {
     return f;
 }
 
+QFont FaceFont(const QWidget* w) {
+    QFont f = HeadingFont(w);
+    ScaleFont(f, 0.92);
+    return f;
+}
+
 }  // namespace vvc::gui::look
 
 namespace vvc::gui {
@@ -67,7 +73,7 @@ QLabel* MakeTitle(QWidget* parent, const char* objectName, const QString& text, 
     return label;
 }
 
-Shape::Shape(QWidget* parent, const char* objectName) : QWidget(parent) {
+Shape::Shape(QWidget* parent, const char* objectName, Style style) : QWidget(parent), style_(style) {
     setObjectName(QString::fromLatin1(objectName));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -75,6 +81,14 @@ Shape::Shape(QWidget* parent, const char* objectName) : QWidget(parent) {
 
 void Shape::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (style_ == Style::Band) {
+        p.fillRect(rect(), look::WindowBackground().darker(104));
+        QColor edge = look::Accent();
+        edge.setAlpha(70);
+        p.setPen(QPen(edge, 1));
+        p.drawLine(0, 0, width(), 0);
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     QColor fill = Qt::white;
     fill.setAlpha(150);

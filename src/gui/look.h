@@ -22,6 +22,7 @@ void ScaleFont(QFont& f, double scale);
 // Fonts, relative to the application font.
 QFont TitleFont(const QWidget* w, double scale = 1.45);
 QFont HeadingFont(const QWidget* w);
+QFont FaceFont(const QWidget* w);  // the word on a picture button
 
 }  // namespace vvc::gui::look
 
@@ -35,12 +36,16 @@ QLabel* MakeLabel(QWidget* parent, const char* objectName, const QString& text);
 // A title label (larger, bold, accent colour).
 QLabel* MakeTitle(QWidget* parent, const char* objectName, const QString& text, double scale = 1.45);
 
-// Decoration: a rounded frame drawn behind other controls.
+// Decoration: a shape drawn behind other controls: a rounded panel, or the band
+// across the bottom of a window that holds its buttons.
 class Shape : public QWidget {
 public:
-    Shape(QWidget* parent, const char* objectName);
+    enum class Style { Panel, Band };
+    Shape(QWidget* parent, const char* objectName, Style style = Style::Panel);
 protected:
     void paintEvent(QPaintEvent*) override;
+private:
+    Style style_;
 };
 
 // Decoration: the program's emblem (a shield with a keyhole), also used as the icon.

@@ -25,7 +25,7 @@ void PictureButton::setWord(const QString& word) {
 }
 
 QSize PictureButton::sizeHint() const {
-    const QFontMetrics fm(look::HeadingFont(this));
+    const QFontMetrics fm(look::FaceFont(this));
     return QSize(fm.horizontalAdvance(word_) + 24, fm.height() + 12);
 }
 
@@ -75,12 +75,13 @@ void PictureButton::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(r.adjusted(2.5, 2.5, -2.5, -2.5), radius - 1, radius - 1);
     }
 
-    // The word: bold, shrunk when it would not fit the face.
-    QFont f = look::HeadingFont(this);
-    const qreal room = r.width() - 10;
+    // The word: bold; set a little tighter, then smaller, when it would not fit the face.
+    QFont f = look::FaceFont(this);
+    const qreal room = r.width() - 6;
+    if (QFontMetricsF(f).horizontalAdvance(word_) > room) f.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
     for (int i = 0; i < 6; ++i) {
         if (QFontMetricsF(f).horizontalAdvance(word_) <= room) break;
-        look::ScaleFont(f, 0.92);
+        look::ScaleFont(f, 0.94);
     }
     p.setFont(f);
     p.setPen(enabled ? look::FaceInk() : QColor(0x85, 0x7F, 0x76));
