@@ -7,14 +7,5 @@
 
 namespace vvc::gui {
 
-// ---- SSL/TLS editor (Form2)
-void Form1::NewSslTlsTunnel() {}
-void Form1::EditSslTlsTunnel() { LoadSslTlsTunnel(); }
-void Form1::LoadSslTlsTunnel() {}
-
-// ---- IPsec editor (Form4)
-void Form1::NewIpsecTunnel() {}
-void Form1::EditIpsecTunnel() { LoadIpsecTunnel(); }
-void Form1::LoadIpsecTunnel() {}
 
 }  // namespace vvc::gui

@@ -97,7 +97,9 @@ private:
 };
 
 class Form1;
+class Form2;
 class Form3;
+class Form4;
 class frmAbout;
 class frmZip;
 class frmunzipper;
@@ -118,7 +120,9 @@ public:
 
     // Named windows (touch = load). Each is defined beside its window.
     Form1& form1();     // main window
+    Form2& form2();     // SSL/TLS tunnel editor
     Form3& form3();     // configuration type chooser
+    Form4& form4();     // IPsec tunnel editor
     frmAbout& about();  // About window
     frmZip& exportWindow();       // "Export tunnels"
     frmunzipper& importWindow();  // "Import"
