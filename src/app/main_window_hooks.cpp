@@ -7,5 +7,4 @@
 
 namespace vvc::gui {
 
-
 }  // namespace vvc::gui
