@@ -7,8 +7,4 @@
 
 namespace vvc::gui {
 
-// ---- Export (frmZip) and import (frmunzipper)
-void Form1::ShowImportWindow() {}
-void Form1::ShowExportWindow() {}
-
 }  // namespace vvc::gui

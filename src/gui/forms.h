@@ -101,6 +101,8 @@ class Form2;
 class Form3;
 class Form4;
 class frmAbout;
+class frmZip;
+class frmunzipper;
 
 class Forms : public QObject {
     Q_OBJECT
@@ -122,6 +124,8 @@ public:
     Form3& form3();     // configuration type chooser
     Form4& form4();     // IPsec tunnel editor
     frmAbout& about();  // About window
+    frmZip& exportWindow();       // "Export tunnels"
+    frmunzipper& importWindow();  // "Import"
 
     // Any window by type: loaded on first touch.
     template <class T>
