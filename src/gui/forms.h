@@ -27,11 +27,10 @@
 //      defined in the window's own .cpp as
 //          Form2& Forms::form2() { return get<Form2>(); }
 //      (forms.get<Form2>() works without it; the accessor is for readability).
-//   3. Fill the matching hooks of Form1, which is where the main window opens it
-//      (main_window.h: NewSslTlsTunnel, EditSslTlsTunnel, LoadSslTlsTunnel,
-//      NewIpsecTunnel, EditIpsecTunnel, LoadIpsecTunnel, ShowImportWindow,
-//      ShowExportWindow): move the definition out of main_window_hooks.cpp into
-//      the window's own folder, or fill it in there.
+//   3. Where the main window opens it, define the matching Form1 hook in the
+//      window's own .cpp (main_window.h: NewSslTlsTunnel, EditSslTlsTunnel,
+//      LoadSslTlsTunnel, NewIpsecTunnel, EditIpsecTunnel, LoadIpsecTunnel,
+//      ShowImportWindow, ShowExportWindow).
 //
 // Reading another window's "Visible" setting (BTNnewopenvpn1 visible?): use
 // IsSetVisible(widget) below, which holds also while that window itself is hidden.
