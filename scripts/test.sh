@@ -12,4 +12,5 @@ export QT_QPA_PLATFORM=offscreen
 fuzz=0
 bash scripts/fuzz.sh --short || fuzz=$?
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+bash scripts/test-windows.sh
 exit "$fuzz"

@@ -97,8 +97,9 @@ public:
     void delssltls_Click();
     void StartupVPN_Click();
 
-    // ---- Hooks for the editor and archive windows (main_window_hooks.cpp). Each
-    // window's module fills in its own; until then they do nothing.
+    // ---- Where the main window opens the editor and archive windows; each is
+    // defined beside its window (ssltls_editor.cpp, ipsec_editor.cpp, export_window.cpp,
+    // import_window.cpp).
     // New SSL/TLS tunnel (BTNnewopenvpn1, BTNNEWOP): Form2's BtnDelete hidden (the
     // first touch loads Form2), its newbnclicked set, Form2 loaded and shown.
     void NewSslTlsTunnel();

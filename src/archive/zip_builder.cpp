@@ -115,6 +115,21 @@ std::int32_t ZipServiceCallback(const char* text, std::int32_t length) {
     return 0;
 }
 
+std::int32_t ZipWorkCallback(std::int32_t perMille) {
+    bool bCancel = false;
+    if (CurrentZip && CurrentZip->Advance) {
+        try {
+            CurrentZip->Advance(perMille, bCancel);
+        } catch (...) {
+        }
+    }
+    if (bCancel) {
+        ZipCancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
 std::int32_t ZipCommentCallback(char* buffer) {
     if (ZipCancelled) return 1;
     std::string sComment;
@@ -177,6 +192,7 @@ std::int32_t RunZipArchive(cZip& zip, ZipOptions& options, const std::vector<std
     ZipCallbacks callbacks{mZip::ZipPrintCallback, mZip::ZipCommentCallback, mZip::ZipPasswordCallback,
                            mZip::ZipServiceCallback};
     ZpInit(&callbacks);
+    ZpSetWorkCallback(mZip::ZipWorkCallback);
 
     ZipOptions record = options;
     ZpSetOptions(&record);

@@ -1,9 +1,9 @@
 #pragma once
 // cZip: packs files into a zip archive, or removes entries from one, through the zip
-// library (zip_library.h). Set ZipFile, BasePath, the flags and the file
-// file specs, call Zip and read Success. While the library works it calls the
-// callbacks of mZip, which raise this object's events (Cancel, PasswordRequest,
-// CommentRequest, Progress) synchronously on the caller's thread.
+// library (zip_library.h). Set ZipFile, BasePath, the flags and the file specs,
+// call Zip and read Success. While the library works it calls the callbacks of
+// mZip, which raise this object's events (Cancel, PasswordRequest, CommentRequest,
+// Progress, and Advance for a progress bar) synchronously on the caller's thread.
 //
 // Runs of different cZip objects must not overlap: the module state of mZip is shared.
 #include <cstdint>
@@ -106,6 +106,10 @@ public:
     std::function<void(std::string& sComment, bool& bCancel)> CommentRequest;
     // A message of the library (slashes turned into backslashes); lCount is 1.
     std::function<void(std::int32_t lCount, const std::string& sMsg)> Progress;
+    // How far the run is, in thousandths (0 to kZipWorkWhole), for a progress bar;
+    // set bCancel to end the run. Raised often while files are read and the archive
+    // is built, so the handler may let the window repaint.
+    std::function<void(std::int32_t lPerMille, bool& bCancel)> Advance;
 
 private:
     std::string zipFile_;
@@ -128,6 +132,8 @@ std::int32_t ZipPrintCallback(const char* text, std::int32_t length);
 std::int32_t ZipCommentCallback(char* buffer);
 std::int32_t ZipPasswordCallback(char* buffer, std::int32_t size, std::int32_t request, std::int32_t reserved);
 std::int32_t ZipServiceCallback(const char* text, std::int32_t length);
+// The library's work callback: raises Advance.
+std::int32_t ZipWorkCallback(std::int32_t perMille);
 
 // Every "/" of a message turned into "\"; the length stays.
 std::string ConvertSlashes(std::string message);

@@ -25,6 +25,7 @@ namespace vvc::archive {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr char kImportCancelled[] = "The import was cancelled. Nothing was changed.";
 
 // Unix file types in the upper half of the external attributes.
 constexpr std::uint32_t kTypeMask = 0170000, kTypeFolder = 0040000, kTypeLink = 0120000;
@@ -325,11 +326,17 @@ private:
 
     void AskOverwrites() {
         std::vector<bool> drop(items_.size(), false);
+        std::optional<OverwriteAnswer> forAll;
+        if (handler_.overwriteAll && !existing_.empty()) {
+            std::vector<std::string> files;
+            for (std::size_t at : existing_) files.push_back(items_[at].destination);
+            forAll = handler_.overwriteAll(files);
+        }
         for (std::size_t at : existing_) {
-            const OverwriteAnswer answer =
-                handler_.overwrite ? handler_.overwrite(items_[at].destination) : OverwriteAnswer::Keep;
-            if (answer == OverwriteAnswer::Cancel)
-                throw Failure{ExtractStatus::Cancelled, "The import was cancelled. Nothing was changed."};
+            const OverwriteAnswer answer = forAll                ? *forAll
+                                           : handler_.overwrite ? handler_.overwrite(items_[at].destination)
+                                                                : OverwriteAnswer::Keep;
+            if (answer == OverwriteAnswer::Cancel) throw Failure{ExtractStatus::Cancelled, kImportCancelled};
             if (answer == OverwriteAnswer::Keep) {
                 drop[at] = true;
                 result_.kept.push_back(items_[at].destination);
@@ -379,10 +386,17 @@ private:
             while (!StageOne(item)) {
             }
             detail::SetFileTime(item.staged, item.mtime);
+            Report();
         }
         // Everything staged reaches the disk before anything is moved into place:
         // one flush for all files where the system can, instead of one per file.
         if (detail::kFlushFileSystemWorks) detail::FlushFileSystem(staging_, destShown());
+    }
+
+    // Tells the handler how far the import is; stops it when the handler asks to.
+    void Report() {
+        if (handler_.progress) handler_.progress(done_, total_);
+        if (handler_.cancel && handler_.cancel()) throw Failure{ExtractStatus::Cancelled, kImportCancelled};
     }
 
     zip_file_t* OpenEntry(const Item& item) {
@@ -465,7 +479,7 @@ private:
             if (got > item.size) Damaged(item, "more data than its size says");
             out.Write(buffer.data(), static_cast<std::size_t>(n));
             done_ += static_cast<std::uint64_t>(n);
-            if (handler_.progress) handler_.progress(done_, total_);
+            Report();
         }
         if (got != item.size) Damaged(item, "less data than its size says");
         out.Commit(/*flushToDisk=*/!detail::kFlushFileSystemWorks);

@@ -32,8 +32,14 @@ struct ExtractHandler {
     std::function<bool(const std::string& entry, bool wrongBefore, std::string& password)> password;
     // `file` (program path) exists already. Without a handler it is kept.
     std::function<OverwriteAnswer(const std::string& file)> overwrite;
-    // Bytes extracted so far and in all, for a progress bar.
+    // When set, asked once instead of `overwrite`, with every file (program paths)
+    // that exists already: one answer for all of them.
+    std::function<OverwriteAnswer(const std::vector<std::string>& files)> overwriteAll;
+    // Bytes extracted so far and in all, for a progress bar: told after each piece of
+    // data and after each file.
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // Asked after each progress report: true stops the import (Cancelled, nothing changed).
+    std::function<bool()> cancel;
 };
 
 enum class ExtractStatus {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <system_error>
@@ -25,7 +26,12 @@ namespace {
 
 ZipCallbacks g_callbacks;
 ZipOptions g_options;
+ZipWorkFn g_work = nullptr;
 bool g_running = false;
+
+// Shares of the work callback's scale: reading the files, then building the archive.
+constexpr std::int32_t kReadShare = kZipWorkWhole / 10;
+constexpr std::int32_t kBuildShare = kZipWorkWhole - kReadShare;
 
 // Unix mode bits in the upper half of the external attributes: entries unpack
 // owner-only, as they may hold keys. The low byte carries the DOS folder mark.
@@ -127,9 +133,28 @@ public:
     zip_t* get() const { return archive_; }
 
     // Writes the changes into memory. Returns false when the archive has no entry
-    // left (nothing to keep); else fills `out` with the archive's bytes.
-    bool Close(std::string& out) {
+    // left (nothing to keep); else fills `out` with the archive's bytes. `advance`
+    // hears the fraction built so far and answers true to cancel.
+    bool Close(std::string& out, const std::function<bool(double)>& advance) {
+        struct Watch {
+            const std::function<bool(double)>& advance;
+            bool stop = false;
+        } watch{advance};
+        if (advance) {
+            zip_register_progress_callback_with_state(
+                archive_, 0.002,
+                [](zip_t*, double fraction, void* state) {
+                    auto* w = static_cast<Watch*>(state);
+                    if (!w->stop && w->advance(fraction)) w->stop = true;
+                },
+                nullptr, &watch);
+            zip_register_cancel_callback_with_state(
+                archive_, [](zip_t*, void* state) { return static_cast<Watch*>(state)->stop ? 1 : 0; }, nullptr,
+                &watch);
+        }
         if (zip_close(archive_) < 0) {
+            if (watch.stop || zip_error_code_zip(zip_get_error(archive_)) == ZIP_ER_CANCELLED)
+                throw RunError{kZpErrAborted, "cancelled"};
             std::string why = zip_strerror(archive_);
             throw RunError{kZpErrWrite, "the archive cannot be built (" + why + ")"};
         }
@@ -165,7 +190,8 @@ struct Candidate {
 
 class Run {
 public:
-    Run(const ZipCallbacks& callbacks, const ZipOptions& options) : cb_(callbacks), opt_(options) {}
+    Run(const ZipCallbacks& callbacks, const ZipOptions& options, ZipWorkFn work)
+        : cb_(callbacks), opt_(options), work_(work) {}
     ~Run() {
         detail::Wipe(password_);
     }
@@ -198,6 +224,11 @@ private:
             if (opt_.fewMessages != 0 && level != Level::Problem) return;
         }
         cb_.print(text.c_str(), static_cast<std::int32_t>(text.size()));
+    }
+
+    // The work callback, told how far the run is; true to stop.
+    bool Advance(std::int32_t perMille) {
+        return work_ && work_(std::clamp<std::int32_t>(perMille, 0, kZipWorkWhole)) == 1;
     }
 
     // The service callback, told what is being worked on; true to stop.
@@ -344,12 +375,16 @@ private:
             if (index < 0) throw RunError{kZpErrWrite, "cannot add " + f->cp + " (" + zip_strerror(za) + ")"};
             zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, kFolderAttributes);
         }
+        if (Advance(0)) throw RunError{kZpErrAborted, "cancelled"};
+        std::size_t read = 0;
         for (const Planned& p : planned) {
             const Candidate& c = *p.file;
             if (StopRequested(c.name.cp)) throw RunError{kZpErrAborted, "cancelled"};
             std::string& data = data_.emplace_back();
             if (!detail::ReadWholeFile(c.native, data))
                 throw RunError{kZpErrRead, "cannot read " + detail::NativeNameToCodePage(c.native)};
+            if (Advance(static_cast<std::int32_t>(kReadShare * ++read / planned.size())))
+                throw RunError{kZpErrAborted, "cancelled"};
             ConvertLineEnds(data, opt_.crlfToLf != 0, opt_.lfToCrlf != 0);
             Say(Level::Normal, (p.existing >= 0 ? (opt_.freshen ? "freshening: " : "updating: ") : "  adding: ") + c.name.cp);
             zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
@@ -563,7 +598,9 @@ private:
 
     void WriteResult(std::size_t changes) {
         std::string bytes;
-        bool keep = archive_->Close(bytes);
+        bool keep = archive_->Close(bytes, [this](double fraction) {
+            return Advance(kReadShare + static_cast<std::int32_t>(fraction * kBuildShare));
+        });
         try {
             if (keep) {
                 platform::WriteFileAtomic(zipFile_, bytes, /*ownerOnly=*/true);
@@ -575,10 +612,12 @@ private:
         } catch (const FileError& e) {
             throw RunError{kZpErrWrite, e.what()};
         }
+        (void)Advance(kZipWorkWhole);  // written: too late to cancel
     }
 
     const ZipCallbacks cb_;
     const ZipOptions opt_;
+    const ZipWorkFn work_;
     std::vector<std::string> specs_;
     std::string zipFile_;
     fs::path zipNative_;
@@ -639,13 +678,18 @@ std::int32_t ZpSetOptions(ZipOptions* options) {
 
 ZipOptions ZpGetOptions() { return g_options; }
 
+std::int32_t ZpSetWorkCallback(ZipWorkFn work) {
+    g_work = work;
+    return 1;
+}
+
 std::int32_t ZpArchive(std::int32_t count, const char* zipFile, const ZipFileList* list) {
     if (g_running) return kZpErrBusy;
     g_running = true;
     struct Reset {
         ~Reset() { g_running = false; }
     } reset;
-    Run run(g_callbacks, g_options);
+    Run run(g_callbacks, g_options, g_work);
     return run.Execute(count, zipFile, list);
 }
 

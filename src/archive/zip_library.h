@@ -28,7 +28,9 @@
 // - Volume label (8): stored as a first entry where the system has labels (Windows).
 // - Messages (13 all, 14 errors and warnings only, neither: each file and errors) go
 //   to the print callback; the service callback gets every entry name as the work
-//   proceeds and ends the run by answering 1.
+//   proceeds and ends the run by answering 1. The work callback (ZpSetWorkCallback)
+//   hears how far the run is, while files are read and while the archive is built,
+//   and ends the run by answering 1 as well.
 // Every archive written is readable by its owner only (Linux): it may hold keys.
 // ZpArchive returns 0 only for success; nothing is written on failure.
 #include <array>
@@ -53,6 +55,13 @@ using ZipPasswordFn = std::int32_t (*)(char* buffer, std::int32_t size, std::int
 // Text about the work in progress (an entry name, code page) and its length.
 // Answers 1 to cancel the run, 0 to go on.
 using ZipServiceFn = std::int32_t (*)(const char* text, std::int32_t length);
+
+// How far the run is, in thousandths (0 to kZipWorkWhole), while the files are read
+// and the archive is built, so a window can show a progress bar and stay responsive.
+// Answers 1 to cancel the run, 0 to go on. An addition beside the four callbacks
+// above, registered by ZpSetWorkCallback.
+using ZipWorkFn = std::int32_t (*)(std::int32_t perMille);
+inline constexpr std::int32_t kZipWorkWhole = 1000;
 
 // The record given to ZpInit: four function addresses, in this order.
 struct ZipCallbacks {
@@ -148,6 +157,8 @@ std::int32_t ZpInit(const ZipCallbacks* callbacks);
 std::int32_t ZpSetOptions(ZipOptions* options);
 // The options last set.
 ZipOptions ZpGetOptions();
+// Registers the work callback for later runs (null: none). Answers 1.
+std::int32_t ZpSetWorkCallback(ZipWorkFn work);
 // Runs the whole operation on the archive `zipFile` (a program path, code page) with
 // the first `count` file specs of `list`. 0 only for success.
 std::int32_t ZpArchive(std::int32_t count, const char* zipFile, const ZipFileList* list);

@@ -27,11 +27,10 @@
 //      defined in the window's own .cpp as
 //          Form2& Forms::form2() { return get<Form2>(); }
 //      (forms.get<Form2>() works without it; the accessor is for readability).
-//   3. Fill the matching hooks of Form1, which is where the main window opens it
-//      (main_window.h: NewSslTlsTunnel, EditSslTlsTunnel, LoadSslTlsTunnel,
-//      NewIpsecTunnel, EditIpsecTunnel, LoadIpsecTunnel, ShowImportWindow,
-//      ShowExportWindow): move the definition out of main_window_hooks.cpp into
-//      the window's own folder, or fill it in there.
+//   3. Where the main window opens it, define the matching Form1 hook in the
+//      window's own .cpp (main_window.h: NewSslTlsTunnel, EditSslTlsTunnel,
+//      LoadSslTlsTunnel, NewIpsecTunnel, EditIpsecTunnel, LoadIpsecTunnel,
+//      ShowImportWindow, ShowExportWindow).
 //
 // Reading another window's "Visible" setting (BTNnewopenvpn1 visible?): use
 // IsSetVisible(widget) below, which holds also while that window itself is hidden.
@@ -97,8 +96,12 @@ private:
 };
 
 class Form1;
+class Form2;
 class Form3;
+class Form4;
 class frmAbout;
+class frmZip;
+class frmunzipper;
 
 class Forms : public QObject {
     Q_OBJECT
@@ -116,8 +119,12 @@ public:
 
     // Named windows (touch = load). Each is defined beside its window.
     Form1& form1();     // main window
+    Form2& form2();     // SSL/TLS tunnel editor
     Form3& form3();     // configuration type chooser
+    Form4& form4();     // IPsec tunnel editor
     frmAbout& about();  // About window
+    frmZip& exportWindow();       // "Export tunnels"
+    frmunzipper& importWindow();  // "Import"
 
     // Any window by type: loaded on first touch.
     template <class T>

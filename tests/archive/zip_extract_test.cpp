@@ -182,6 +182,63 @@ TEST_F(Import, ExistingFilesAreReplacedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(prefix.get(dest + "home.ovpn"), "new home");
 }
 
+TEST_F(Import, OneQuestionForAllExistingFiles) {
+    prefix.put(dest + "home.ovpn", "old home");
+    prefix.put(dest + "office\\office.ovpn", "old office");
+    const std::vector<FixtureEntry> entries = {
+        {"home.ovpn", "new home"}, {"office/office.ovpn", "new office"}, {"fresh.ovpn", "fresh"}};
+    std::vector<std::vector<std::string>> asked;
+    OverwriteAnswer answer = OverwriteAnswer::Keep;
+    handler.overwrite = [](const std::string&) {
+        ADD_FAILURE() << "asked file by file";
+        return OverwriteAnswer::Cancel;
+    };
+    handler.overwriteAll = [&](const std::vector<std::string>& files) {
+        asked.push_back(files);
+        return answer;
+    };
+    ExtractResult r = Run(entries);
+    ASSERT_TRUE(r.ok()) << r.message;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::vector<std::string>{dest + "home.ovpn", dest + "office\\office.ovpn"}));
+    EXPECT_EQ(prefix.get(dest + "home.ovpn"), "old home");
+    EXPECT_EQ(prefix.get(dest + "fresh.ovpn"), "fresh");
+    EXPECT_EQ(r.kept.size(), 2u);
+
+    answer = OverwriteAnswer::Replace;
+    r = Run(entries);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(prefix.get(dest + "home.ovpn"), "new home");
+    EXPECT_EQ(prefix.get(dest + "office\\office.ovpn"), "new office");
+
+    // Nothing exists: no question at all.
+    asked.clear();
+    r = Run({{"other.ovpn", "x"}});
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(Import, CancelWhileCopyingChangesNothing) {
+    std::vector<FixtureEntry> entries;
+    for (int i = 0; i < 20; ++i) entries.push_back({"t" + std::to_string(i) + ".ovpn", std::string(1000, 'x')});
+    entries.push_back({"empty.pem", ""});
+    int reports = 0;
+    handler.progress = [&](std::uint64_t, std::uint64_t) { ++reports; };
+    handler.cancel = [&] { return reports >= 5; };
+    ExtractResult r = Run(entries);
+    EXPECT_EQ(r.status, ExtractStatus::Cancelled);
+    EXPECT_EQ(r.message, "The import was cancelled. Nothing was changed.");
+    EXPECT_TRUE(r.written.empty());
+    EXPECT_TRUE(Tree(Dest()).empty()) << Tree(Dest()).front();
+
+    // Every file reports, empty ones too, so a window hears from each.
+    handler.cancel = nullptr;
+    reports = 0;
+    r = Run(entries);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_GE(reports, 21);
+}
+
 TEST_F(Import, EncryptedEntriesAskForThePassword) {
     for (std::uint16_t method : {std::uint16_t(ZIP_EM_AES_256), std::uint16_t(ZIP_EM_TRAD_PKWARE)}) {
         SCOPED_TRACE(method);

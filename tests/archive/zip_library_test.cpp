@@ -311,6 +311,46 @@ TEST_F(ZipLibrary, CancelEndsTheRunWithoutWriting) {
     EXPECT_FALSE(fs::exists(Archive()));
 }
 
+TEST_F(ZipLibrary, WorkReportsClimbToTheWholeAndCancelKeepsTheOldArchive) {
+    // Enough data that building the archive reports several steps of its own.
+    std::string big;
+    for (int i = 0; big.size() < 600000; ++i) big += std::to_string(i * 7919) + " ";
+    prefix.put("C:\\cfg\\big.pem", big);
+    zip.AddFileSpec("*.pem");
+    zip.AddFileSpec("*.ovpn");
+    zip.RecurseSubDirs(true);
+    zip.StoreFolderNames(true);
+    zip.Encrypt(true);
+    zip.PasswordRequest = [](std::string& p, std::int32_t, bool, bool&) { p = "secret"; };
+    std::vector<std::int32_t> seen;
+    zip.Advance = [&](std::int32_t lPerMille, bool&) { seen.push_back(lPerMille); };
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    ASSERT_GT(seen.size(), 5u);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](std::int32_t v) { return v > 100 && v < 1000; }))
+        << "no report while the archive is built";
+    const Names before = UnzipNames(Archive());
+
+    // Cancelled while reading the files, and while building the archive: the
+    // archive of the earlier run stays as it was.
+    prefix.put("C:\\cfg\\new.pem", "NEW");
+    for (std::int32_t stopAt : {1, 150}) {
+        seen.clear();
+        zip.Advance = [&](std::int32_t lPerMille, bool& bCancel) {
+            seen.push_back(lPerMille);
+            bCancel = lPerMille >= stopAt;
+        };
+        zip.Zip();
+        EXPECT_FALSE(zip.Success()) << stopAt;
+        EXPECT_EQ(zip.ResultCode(), kZpErrAborted) << stopAt;
+        EXPECT_LT(seen.back(), 1000) << stopAt;
+        EXPECT_EQ(UnzipNames(Archive()), before) << stopAt;
+    }
+}
+
 TEST_F(ZipLibrary, MessagesFollowTheLevel) {
     zip.AddFileSpec("a.pem");
     zip.AddFileSpec("missing.pem");

@@ -234,7 +234,7 @@ const SuffixCase kSuffixCases[] = {
 
 TEST_P(SelectedSuffix, IsSetByTheDoubleClick) {
     const SuffixCase& c = GetParam();
-    writeInstallRegistry();
+    laySample();  // the double-click opens the editors: they need templates and batch files
     prefix.put(kIpsecConf, "conn office\r\n  left=%any\r\n");
     prefix.put(kConfig + "home.ovpn", "");
     writeSettings(c.form);

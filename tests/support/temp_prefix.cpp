@@ -2,14 +2,40 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <stdexcept>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
 namespace vvc::test {
+
+#ifdef _WIN32
+// The Windows build has neither mkdtemp nor setenv.
+namespace {
+char* mkdtemp(char* tmpl) {
+    std::string s = tmpl;
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = s.size() - 6; i < s.size(); ++i)
+            s[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[rd() % 36];
+        std::error_code ec;
+        if (fs::create_directory(s, ec)) {
+            s.copy(tmpl, s.size());
+            return tmpl;
+        }
+    }
+    return nullptr;
+}
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+}  // namespace
+#endif
 
 TempPrefix::TempPrefix() {
     std::string tmpl = (fs::temp_directory_path() / "vvc-test-XXXXXX").string();
@@ -19,7 +45,7 @@ TempPrefix::TempPrefix() {
         hadPrefix_ = true;
         oldPrefix_ = old;
     }
-    setenv("VARNOOK_PREFIX", root_.c_str(), 1);
+    setenv("VARNOOK_PREFIX", root_.string().c_str(), 1);
     oldCwd_ = fs::current_path();
     fs::create_directories(root_ / "drive_c");
 }

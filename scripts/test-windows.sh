@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the Windows core and its tests with mingw-w64 and runs them under Wine
+# (a throwaway Wine prefix, no display). Build folder: build-windows/ (or
+# $VVC_WIN_BUILD_DIR). VVC_SKIP_WINDOWS=1 skips it all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${VVC_SKIP_WINDOWS:-}" = 1 ]; then
+  echo "Windows tests skipped (VVC_SKIP_WINDOWS=1)."
+  exit 0
+fi
+bash scripts/deps.sh cmake g++-mingw-w64-x86-64-posix googletest wine64
+build="${VVC_WIN_BUILD_DIR:-build-windows}"
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+# A fresh Wine machine, removed afterwards: no display, no Mono or Gecko installers,
+# the Western code page. It lives in the build folder rather than /tmp because Wine
+# keeps file attributes (hidden, system) in extended attributes, which a tmpfs may lack.
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+WINEPREFIX="$(mktemp -d "$build/wine-XXXXXX")"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  "$wineserver" -w >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+# One wineserver for the whole run, and the prefix made before the first test: a
+# Wine process started by CTest would otherwise pay for both, and the server it
+# leaves behind would hold CTest's output pipes. Their output goes nowhere, so
+# nothing that stays running holds ours either.
+"$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

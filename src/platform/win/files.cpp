@@ -1,0 +1,209 @@
+// File services over program paths (Windows): the system's single-byte calls.
+#include "platform/files.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/errors.h"
+#include "platform/win/win32.h"
+
+using vvc::platform::win_detail::Reason;
+
+namespace vvc::platform {
+namespace {
+
+// A handle closed on every path out.
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (valid()) CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+    bool close() {
+        const bool ok = CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+private:
+    HANDLE h_;
+};
+
+constexpr DWORD kNotNormal = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+
+// A file name in the code page, or false when the code page cannot hold it exactly
+// (the single-byte calls would give a '?' or a look-alike that names another file).
+bool NameToCodePage(const wchar_t* name, std::string* out) {
+    const int len = static_cast<int>(wcslen(name));
+    BOOL lossy = FALSE;
+    const UINT cp = GetACP();
+    // The UTF-8 code page takes no "default character used" answer, and loses nothing.
+    BOOL* lossyArg = cp == CP_UTF8 ? nullptr : &lossy;
+    const DWORD flags = cp == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(cp, flags, name, len, nullptr, 0, nullptr, lossyArg);
+    if (n <= 0 || lossy) return false;
+    out->assign(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(cp, flags, name, len, out->data(), n, nullptr, lossyArg);
+    return !lossy;
+}
+
+// Lists the normal files matching, as the system finds them (its own wild card rules);
+// stops at the first when `firstOnly`. A pattern the system cannot list gives nothing.
+std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
+    std::vector<std::string> out;
+    if (pattern.empty()) return out;
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileW(win_detail::Widen(pattern).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do {
+        if (found.dwFileAttributes & kNotNormal) continue;
+        std::string name;
+        if (!NameToCodePage(found.cFileName, &name)) continue;  // the program could not name it
+        out.push_back(std::move(name));
+        if (firstOnly) break;
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    // Sorted without regard to case, as NTFS keeps them (other file systems do not).
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        const std::wstring wa = win_detail::Widen(a), wb = win_detail::Widen(b);
+        const int c = CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(),
+                                           static_cast<int>(wb.size()), TRUE);
+        return c != CSTR_EQUAL ? c == CSTR_LESS_THAN : a < b;
+    });
+    return out;
+}
+
+void WriteAll(HANDLE h, const char* data, std::size_t size, const std::string& file) {
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(h, data, chunk, &written, nullptr))
+            throw FileError(file, Reason("Cannot write the file", GetLastError()));
+        data += written;
+        size -= written;
+    }
+}
+
+// A new name beside `path`, in the same folder so the final rename stays on one volume.
+std::string TempName(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    return path + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + "-" +
+           std::to_string(counter++) + ".tmp";
+}
+
+}  // namespace
+
+std::vector<std::string> ListNormalFiles(const std::string& pattern) { return Match(pattern, false); }
+
+bool FirstNormalFileExists(const std::string& pattern) { return !Match(pattern, true).empty(); }
+
+bool DirectoryExists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void CreateDirectory(const std::string& path) {
+    if (!CreateDirectoryA(path.c_str(), nullptr))
+        throw FileError(path, Reason("Cannot create the folder", GetLastError()));
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    auto open = [](const std::string& p) {
+        // No access asked: only the file's identity is read. Folders need the backup flag.
+        return CreateFileA(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    };
+    Handle ha(open(a));
+    if (!ha.valid()) return false;
+    Handle hb(open(b));
+    if (!hb.valid()) return false;
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    if (!GetFileInformationByHandle(ha.get(), &ia) || !GetFileInformationByHandle(hb.get(), &ib)) return false;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+           ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    Handle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) throw FileError(path, Reason("Cannot read the file", GetLastError()));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr))
+            throw FileError(path, Reason("Cannot read the file", GetLastError()));
+        if (n == 0) break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+// ownerOnly has no meaning here: a new file takes the access rules of its folder.
+void WriteFileAtomic(const std::string& path, const std::string& bytes, bool /*ownerOnly*/) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES) {
+        if (a & FILE_ATTRIBUTE_DIRECTORY)
+            throw FileError(path, Reason("Cannot write the file", ERROR_ACCESS_DENIED));
+        if (a & FILE_ATTRIBUTE_READONLY) throw FileError(path, Reason("Cannot replace the file", ERROR_ACCESS_DENIED));
+    }
+    const std::string temp = TempName(path);
+    Handle h(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
+    try {
+        WriteAll(h.get(), bytes.data(), bytes.size(), path);
+        if (!FlushFileBuffers(h.get())) throw FileError(path, Reason("Cannot write the file", GetLastError()));
+        if (!h.close()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
+        if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throw FileError(path, Reason("Cannot replace the file", GetLastError()));
+    } catch (...) {
+        if (h.valid()) h.close();
+        DeleteFileA(temp.c_str());
+        throw;
+    }
+}
+
+void AppendFileBytes(const std::string& path, const std::string& bytes, bool /*ownerOnly*/) {
+    // Others may append too (the client's batch files write the same logs).
+    Handle h(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
+    WriteAll(h.get(), bytes.data(), bytes.size(), path);
+    if (!h.close()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+    // A change of case only names the same file: done in two steps, as not every
+    // file system changes the case of a name renamed onto itself.
+    if (from != to && SameFile(from, to)) {
+        const std::string temp = TempName(from);
+        if (!MoveFileExA(from.c_str(), temp.c_str(), 0))
+            throw FileError(from, Reason("Cannot rename the file", GetLastError()));
+        if (MoveFileExA(temp.c_str(), to.c_str(), 0)) return;
+        const DWORD err = GetLastError();
+        MoveFileExA(temp.c_str(), from.c_str(), 0);
+        throw FileError(from, Reason("Cannot rename the file", err));
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the system refuses an existing target.
+    if (MoveFileExA(from.c_str(), to.c_str(), 0)) return;
+    const DWORD err = GetLastError();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)
+        throw FileError(to, Reason("Cannot rename onto an existing file", err));
+    throw FileError(from, Reason("Cannot rename the file", err));
+}
+
+void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
+    const DWORD a = GetFileAttributesA(from.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+        throw FileError(from, Reason("Cannot read the file", ERROR_ACCESS_DENIED));
+    WriteFileAtomic(to, ReadFileBytes(from), ownerOnly);
+}
+
+void DeleteFile(const std::string& path) {
+    if (!DeleteFileA(path.c_str())) throw FileError(path, Reason("Cannot delete the file", GetLastError()));
+}
+
+}  // namespace vvc::platform

@@ -1,0 +1,626 @@
+#include "ssltls/ssltls_editor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QValidator>
+#include <algorithm>
+#include <chrono>
+
+#include "app/chooser.h"
+#include "app/main_window.h"
+#include "app/service_actions.h"
+#include "common/file_helpers.h"
+#include "gui/look.h"
+#include "gui/picture_button.h"
+#include "gui/qtext.h"
+#include "gui/twips.h"
+#include "ipsec/ipsec_editor.h"
+#include "platform/errors.h"
+
+namespace vvc::gui {
+
+using namespace vvc::ssltls;
+
+Form2& Forms::form2() { return get<Form2>(); }
+
+namespace {
+
+// How long a save waits for the adapter lister before reading its list.
+constexpr std::chrono::seconds kListerLimit{30};
+
+// Layout in twips: labels on the left, boxes from kBoxLeft, BROWSE buttons at the
+// right edge of the frames.
+constexpr int kClientWidth = 9000;
+constexpr int kClientHeight = 6260;
+constexpr int kBandTop = 5550;  // the band that holds the buttons
+constexpr int kFrameLeft = 1200;
+constexpr int kFrameWidth = 7560;
+constexpr int kLabelLeft = 1440;
+constexpr int kLabelWidth = 2250;
+constexpr int kBoxLeft = 3750;
+constexpr int kRightEdge = kFrameLeft + kFrameWidth - 120;
+constexpr int kRowHeight = 330;
+constexpr int kRowPitch = 405;
+constexpr int kButtonWidth = 1095;
+constexpr int kButtonHeight = 400;
+constexpr int kFileBoxWidth = kRightEdge - kButtonWidth - 90 - kBoxLeft;
+
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Typing stops at the box's limit; a longer text put in by the program stays whole
+// and can still be shortened.
+class TypingLimit : public QValidator {
+public:
+    TypingLimit(QLineEdit* box, int limit) : QValidator(box), limit_(limit) {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text.size(); });
+    }
+    State validate(QString& input, int&) const override {
+        return input.size() <= limit_ || input.size() <= before_ ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+    qsizetype before_ = 0;
+};
+
+std::string Text(std::string_view s) { return std::string(s); }
+
+// Rebuilds the main window's list for a configured kind, from an empty list: the
+// "Both" rebuild keeps what the list holds when ipsec.conf has fewer than two lines,
+// and would then list every SSL/TLS tunnel twice.
+void RebuildList(Form1& main, const std::string& kind) {
+    main.LBTunnels->clear();
+    main.Checkbtn(kind);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- design state
+
+Form2::Form2(Forms& forms) : Form(forms) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Varnook Velquist Client"));
+    setClientSizeTwips(kClientWidth, kClientHeight);
+
+    // Decoration first, so the controls lie above it: the emblem, a rule under the
+    // title, a panel for the tunnel and one for its certificate set, the band of
+    // the buttons.
+    auto* Image1 = new Emblem(this, "Image1");
+    PlaceTwips(Image1, 300, 180, 780, 780);
+    auto* Image2 = new Rule(this, "Image2");
+    PlaceTwips(Image2, kFrameLeft, 735, kFrameWidth, 60);
+    auto* Shape1 = new Shape(this, "Shape1");
+    PlaceTwips(Shape1, kFrameLeft, 900, kFrameWidth, 2560);
+    auto* Shape2 = new Shape(this, "Shape2");
+    PlaceTwips(Shape2, kFrameLeft, 3600, kFrameWidth, 1780);
+    auto* Shape3 = new Shape(this, "Shape3", Shape::Style::Band);
+    PlaceTwips(Shape3, 0, kBandTop, kClientWidth, kClientHeight - kBandTop);
+
+    Label12 = MakeTitle(this, "Label12", QStringLiteral("SSL/TLS Tunnel Configuration"));
+    PlaceTwips(Label12, kFrameLeft + 120, 240, kFrameWidth - 120, 480);
+
+    auto row = [](int index) { return (index < 6 ? 1020 : 3720 - 6 * kRowPitch) + index * kRowPitch; };
+    auto label = [this, &row](const char* name, const QString& text, int index) {
+        QLabel* l = MakeLabel(this, name, text);
+        PlaceTwips(l, kLabelLeft, row(index), kLabelWidth, kRowHeight);
+        // Greyed while the tunnel type does not use its field.
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA3, 0x9E, 0x96));
+        l->setPalette(pal);
+        return l;
+    };
+    auto lineBox = [this, &row](const char* name, QLabel* caption, int index, int width, int limit) {
+        auto* b = new QLineEdit(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAccessibleName(caption->text());
+        PlaceTwips(b, kBoxLeft, row(index), width, kRowHeight);
+        if (limit > 0) b->setValidator(new TypingLimit(b, limit));
+        else connect(b, &QLineEdit::textChanged, b, &QWidget::setToolTip);  // a long path, whole
+        caption->setBuddy(b);
+        return b;
+    };
+    auto browse = [this, &row](const char* name, QLabel* caption, int index) {
+        auto* b = new PictureButton(QStringLiteral("BROWSE"), this, name);
+        b->setAccessibleDescription(caption->text());
+        PlaceTwips(b, kRightEdge - kButtonWidth, row(index) - 35, kButtonWidth, kRowHeight + 70);
+        return b;
+    };
+
+    Label11 = label("Label11", QStringLiteral("Tunnel Type"), 0);
+    CboxTunnelType = new QComboBox(this);
+    CboxTunnelType->setObjectName(QStringLiteral("CboxTunnelType"));
+    CboxTunnelType->setAccessibleName(Label11->text());
+    CboxTunnelType->setEditable(false);
+    PlaceTwips(CboxTunnelType, kBoxLeft, row(0), kRightEdge - kBoxLeft, kRowHeight);
+    Label11->setBuddy(CboxTunnelType);
+
+    Label1 = label("Label1", QStringLiteral("Tunnel Name"), 1);
+    TxtTunnelName = lineBox("TxtTunnelName", Label1, 1, kRightEdge - kBoxLeft, kTypingLimits[kName]);
+    Label2 = label("Label2", QStringLiteral("Remote Address"), 2);
+    TxtRemoteAddress = lineBox("TxtRemoteAddress", Label2, 2, 2400, kTypingLimits[kRemoteAddress]);
+    Label3 = label("Label3", QStringLiteral("Remote Port"), 3);
+    TxtRemotePort = lineBox("TxtRemotePort", Label3, 3, 1000, kTypingLimits[kRemotePort]);
+    Label4 = label("Label4", QStringLiteral("Local Endpoint"), 4);
+    TxtLocalEndPoint = lineBox("TxtLocalEndPoint", Label4, 4, 2400, kTypingLimits[kLocalEndPoint]);
+    Label5 = label("Label5", QStringLiteral("Remote Endpoint"), 5);
+    TxtRemoteEndPoint = lineBox("TxtRemoteEndPoint", Label5, 5, 2400, kTypingLimits[kRemoteEndPoint]);
+
+    Label7 = label("Label7", QStringLiteral("Upload CA Root"), 6);
+    TxtCARoot = lineBox("TxtCARoot", Label7, 6, kFileBoxWidth, 0);
+    BtnCARoot = browse("BtnCARoot", Label7, 6);
+    Label8 = label("Label8", QStringLiteral("Upload Public Key"), 7);
+    TxtPublicKey = lineBox("TxtPublicKey", Label8, 7, kFileBoxWidth, 0);
+    BtnPublicKey = browse("BtnPublicKey", Label8, 7);
+    Label9 = label("Label9", QStringLiteral("Upload Private Key"), 8);
+    TxtPrivateKey = lineBox("TxtPrivateKey", Label9, 8, kFileBoxWidth, 0);
+    BtnPrivateKey = browse("BtnPrivateKey", Label9, 8);
+    Label10 = label("Label10", QStringLiteral("Upload DH Parameters"), 9);
+    TxtDHParameters = lineBox("TxtDHParameters", Label10, 9, kFileBoxWidth, 0);
+    BtnDHParameters = browse("BtnDHParameters", Label10, 9);
+
+    const int buttonsTop = kBandTop + 150;
+    BtnHelp = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
+    PlaceTwips(BtnHelp, kFrameLeft, buttonsTop, kButtonWidth, kButtonHeight);
+    BtnDelete = new PictureButton(QStringLiteral("DELETE"), this, "BtnDelete");
+    PlaceTwips(BtnDelete, kRightEdge + 120 - 3 * kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
+    BtnUpdate = new PictureButton(QStringLiteral("SUBMIT"), this, "BtnUpdate");
+    PlaceTwips(BtnUpdate, kRightEdge + 120 - 2 * kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
+    BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
+    PlaceTwips(BTNClose, kRightEdge + 120 - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
+
+    boxes_ = {TxtTunnelName, TxtRemoteAddress, TxtRemotePort, TxtLocalEndPoint, TxtRemoteEndPoint,
+              TxtCARoot,     TxtPublicKey,     TxtPrivateKey, TxtDHParameters,  nullptr};
+    labels_ = {Label1, Label2, Label3, Label4, Label5, Label7, Label8, Label9, Label10, Label11};
+
+    // Keyboard order: top to bottom, each BROWSE after its box, then the buttons.
+    QWidget* order[] = {CboxTunnelType, TxtTunnelName,   TxtRemoteAddress, TxtRemotePort,   TxtLocalEndPoint,
+                        TxtRemoteEndPoint, TxtCARoot,    BtnCARoot,        TxtPublicKey,    BtnPublicKey,
+                        TxtPrivateKey,  BtnPrivateKey,   TxtDHParameters,  BtnDHParameters, BtnHelp,
+                        BtnDelete,      BtnUpdate,       BTNClose};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    CboxTunnelType->setFocus();
+
+    TxtRemoteAddress->installEventFilter(this);
+    TxtRemotePort->installEventFilter(this);
+
+    on(CboxTunnelType, &QComboBox::currentIndexChanged, [this] { CboxTunnelType_Click(); });
+    on(BtnCARoot, &QAbstractButton::clicked, [this] { BtnCARoot_Click(); });
+    on(BtnPublicKey, &QAbstractButton::clicked, [this] { BtnPublicKey_Click(); });
+    on(BtnPrivateKey, &QAbstractButton::clicked, [this] { BtnPrivateKey_Click(); });
+    on(BtnDHParameters, &QAbstractButton::clicked, [this] { BtnDHParameters_Click(); });
+    on(BtnHelp, &QAbstractButton::clicked, [this] { BtnHelp_Click(); });
+    on(BtnDelete, &QAbstractButton::clicked, [this] { BtnDelete_Click(); });
+    on(BtnUpdate, &QAbstractButton::clicked, [this] { BtnUpdate_Click(); });
+    on(BTNClose, &QAbstractButton::clicked, [this] { BTNClose_Click(); });
+}
+
+// ---------------------------------------------------------------- fields
+
+QLineEdit* Form2::box(Field field) const { return boxes_[field]; }
+
+void Form2::setField(Field field, const std::string& value) {
+    if (field == kTunnelType) {
+        selectType(value);
+        return;
+    }
+    // Text put in by the program is neither filtered nor cut to the typing limit.
+    QLineEdit* b = box(field);
+    const QValidator* limit = b->validator();
+    b->setValidator(nullptr);
+    b->setText(Q(value));
+    b->setValidator(limit);
+}
+
+std::string Form2::selectedType() const {
+    const QByteArray bytes = CboxTunnelType->currentData().toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::vector<std::string> Form2::tunnelTypes() const {
+    std::vector<std::string> types;
+    for (int i = 0; i < CboxTunnelType->count(); ++i) {
+        const QByteArray bytes = CboxTunnelType->itemData(i).toByteArray();
+        types.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    return types;
+}
+
+bool Form2::selectType(const std::string& type) {
+    const QByteArray bytes(type.data(), static_cast<qsizetype>(type.size()));
+    for (int i = 0; i < CboxTunnelType->count(); ++i) {
+        if (CboxTunnelType->itemData(i).toByteArray() != bytes) continue;
+        if (CboxTunnelType->currentIndex() == i) Visibility();
+        else CboxTunnelType->setCurrentIndex(i);  // the change runs Visibility
+        return true;
+    }
+    return false;
+}
+
+TunnelFields Form2::fieldValues() const {
+    TunnelFields fields;
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+        if (f == kTunnelType) {
+            fields[f] = selectedType();
+            continue;
+        }
+        const QString text = boxes_[f]->text();
+        if (auto bytes = ToCodePage(text)) {
+            fields[f] = std::move(*bytes);
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            fields[f].assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        }
+    }
+    return fields;
+}
+
+std::optional<TunnelFields> Form2::fieldsForSave() {
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+        if (f == kTunnelType || ToCodePage(boxes_[f]->text())) continue;
+        dialogs().message(labels_[f]->text().toStdString() +
+                              " holds a character that cannot be stored in the tunnel's files. "
+                              "Please use letters, digits and common signs only; the tunnel was not saved.",
+                          {}, Buttons::Ok, Icon::Exclamation);
+        boxes_[f]->setFocus();
+        return std::nullopt;
+    }
+    return fieldValues();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Form2::Form_Load() {
+    // One editor at a time: the IPsec editor and the chooser go (unsaved input is lost).
+    forms().unload<Form4>();
+    forms().unload<Form3>();
+
+    const MainWindowState& main = forms().main();
+    // Nothing here may end the program: a problem is told and the window still opens.
+    run([&] {
+        for (const std::string& type : TunnelTypes(main.templates)) {
+            // A file that is not a template (not named type + ".ovpn") is no type.
+            if (!TemplateExists(main.templates, type)) continue;
+            CboxTunnelType->addItem(Q(type), QByteArray(type.data(), static_cast<qsizetype>(type.size())));
+        }
+        if (CboxTunnelType->count() == 0)
+            dialogs().message("No tunnel templates were found in " + main.templates +
+                                  "\n\nAn SSL/TLS tunnel is made from a template; none can be saved until "
+                                  "the template folder holds one.",
+                              {}, Buttons::Ok, Icon::Exclamation);
+    });
+    if (TxtRemotePort->text().isEmpty()) setField(kRemotePort, Text(kDefaultRemotePort));
+    // Refreshes the adapter list for a later save.
+    run([&] { startBatch(ShowAdaptersBatchPath(main.path)); });
+    run([this] { Visibility(); });
+}
+
+void Form2::Form_Unload() { newbnclicked = false; }
+
+void Form2::Form_Activate() { ActivatedValues = fieldValues(); }
+
+bool Form2::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::WindowDeactivate:
+        // A box of ours (a question, the file dialog) takes the focus for a moment;
+        // coming back from it is no activation of the window.
+        deactivatedByBox_ = QApplication::activeModalWidget() != nullptr;
+        break;
+    case QEvent::WindowActivate:
+        if (deactivatedByBox_) deactivatedByBox_ = false;
+        else run([this] { Form_Activate(); });
+        break;
+    default: break;
+    }
+    return Form::event(e);
+}
+
+bool Form2::eventFilter(QObject* watched, QEvent* e) {
+    // The key filter of the remote address and port: typed characters other than
+    // digits and "." are dropped. Control keys and shortcuts (copy, paste, select
+    // all) go through.
+    if (e->type() == QEvent::KeyPress && (watched == TxtRemoteAddress || watched == TxtRemotePort)) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        const bool shortcut = (mods & Qt::MetaModifier) || ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier));
+        if (!shortcut) {
+            for (const QChar c : key->text()) {
+                if (c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
+                const auto byte = ToCodePage(QString(c));
+                if (!byte || byte->size() != 1 || !KeyAccepted(static_cast<unsigned char>((*byte)[0]))) return true;
+            }
+        }
+    }
+    return Form::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------- type and fields shown
+
+void Form2::CboxTunnelType_Click() { Visibility(); }
+
+void Form2::showFieldsOf(const TemplateFieldSet& set) {
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+        if (f == kName || f == kTunnelType) continue;
+        boxes_[f]->setVisible(set.offers[f]);
+        // The label stays; greyed, it says this type does not use the field.
+        labels_[f]->setEnabled(set.offers[f]);
+    }
+    BtnCARoot->setVisible(set.offers[kCaSource]);
+    BtnPublicKey->setVisible(set.offers[kPublicKeySource]);
+    BtnPrivateKey->setVisible(set.offers[kPrivateKeySource]);
+    BtnDHParameters->setVisible(set.offers[kDhSource]);
+}
+
+void Form2::Visibility() {
+    // Fields that stay offered are not touched (the focus stays where it is); hidden
+    // fields keep their text. No type, or no template: nothing to offer.
+    TemplateFieldSet set;
+    if (CboxTunnelType->currentIndex() >= 0) {
+        const std::string& templates = forms().main().templates;
+        const std::string type = selectedType();
+        if (!TemplateExists(templates, type)) {
+            showFieldsOf(set);
+            dialogs().message("The template of the tunnel type " + type + " does not exist: " +
+                                  TemplatePath(templates, type),
+                              {}, Buttons::Ok, Icon::Exclamation);
+            return;
+        }
+        try {
+            set = FieldSetOf(ReadTemplate(templates, type));
+        } catch (const FileError&) {
+            showFieldsOf(TemplateFieldSet{});
+            throw;
+        }
+    }
+    showFieldsOf(set);
+}
+
+// ---------------------------------------------------------------- file pickers
+
+void Form2::pickFile(QLineEdit* target) {
+    // The dialog opens where the last chosen file lies; Cancel keeps the box as it is.
+    OpenFileRequest request = CommonDialog1;
+    if (!request.fileName.empty()) request.initialDir.clear();
+    const std::optional<std::string> chosen = dialogs().openFile(request);
+    if (!chosen) return;
+    CommonDialog1.fileName = *chosen;
+    target->setText(Q(*chosen));
+}
+
+void Form2::BtnCARoot_Click() { pickFile(TxtCARoot); }
+void Form2::BtnPublicKey_Click() { pickFile(TxtPublicKey); }
+void Form2::BtnPrivateKey_Click() { pickFile(TxtPrivateKey); }
+void Form2::BtnDHParameters_Click() { pickFile(TxtDHParameters); }
+
+// ---------------------------------------------------------------- buttons
+
+void Form2::BTNClose_Click() { forms().unload(*this); }
+
+void Form2::BtnHelp_Click() { RunBrowser(HelpPage(forms().main().help)); }
+
+bool Form2::startBatch(const std::string& file) {
+    if (FileExists(file) && RunBrowser1(file)) return true;
+    dialogs().message(FileExists(file) ? "The batch file could not be started: " + file
+                                       : "The batch file does not exist: " + file,
+                      {}, Buttons::Ok, Icon::Exclamation);
+    return false;
+}
+
+void Form2::declinedPath() {
+    Forms& f = forms();
+    Form1& main = f.form1();
+    if (IsSetVisible(main.BTNnewopenvpn1)) RebuildList(main, "OpenVPN");
+    if (IsSetVisible(main.BTNNEWOP)) RebuildList(main, "Both");
+    f.unload(*this);
+}
+
+void Form2::provisionAdapter(const std::string& name) {
+    const MainWindowState& main = forms().main();
+    if (startBatch(AddTapBatchPath(main.Frompath)))
+        dialogs().message(Text(kDriversText), Text(kDriversTitle), Buttons::Ok, Icon::None);
+
+    // The list is read once the lister has rewritten it.
+    const std::string lister = ShowAdaptersBatchPath(main.path);
+    bool listed = false;
+    if (FileExists(lister)) {
+        BusyCursor busy;
+        listed = RunBrowser1AndWait(lister, kListerLimit);
+    }
+    if (!listed) {
+        dialogs().message(FileExists(lister) ? "The batch file could not be started or did not finish within " +
+                                                   std::to_string(kListerLimit.count()) + " seconds: " + lister
+                                             : "The batch file does not exist: " + lister,
+                          {}, Buttons::Ok, Icon::Exclamation);
+    }
+
+    AdapterNamingResult named;
+    try {
+        named = NameNewAdapter(main.path, name);
+    } catch (const std::exception& e) {
+        // The tunnel is saved all the same; only its adapter keeps the name it has.
+        dialogs().message(std::string(e.what()) + "\n\nNo network adapter was named " + name + ".", {}, Buttons::Ok,
+                          Icon::Exclamation);
+        return;
+    }
+    switch (named.outcome) {
+    case AdapterNaming::Named:
+    case AdapterNaming::NoNewAdapter: break;
+    case AdapterNaming::ListMissing:
+        // Said already when the lister did not run.
+        if (listed)
+            dialogs().message("The adapter list does not exist: " + AdapterListPath(main.path) +
+                                  "\n\nNo network adapter was named " + name + ".",
+                              {}, Buttons::Ok, Icon::Exclamation);
+        break;
+    case AdapterNaming::WriteFailed:
+        dialogs().message("The network adapter " + named.identifier + " could not be named " + name +
+                              " in the registry: HKEY_LOCAL_MACHINE\\" + AdapterConnectionKey(named.identifier),
+                          {}, Buttons::Ok, Icon::Exclamation);
+        break;
+    }
+}
+
+void Form2::BtnUpdate_Click() {
+    // The values as submitted, before the name is cleaned.
+    const std::optional<TunnelFields> submitted = fieldsForSave();
+    if (!submitted) return;
+    SubmittedValues = *submitted;
+
+    TunnelFields fields = SubmittedValues;
+    fields[kName] = CleanTunnelName(fields[kName]);
+    setField(kName, fields[kName]);
+
+    if (!newbnclicked && !FieldsUnchanged(SubmittedValues, ActivatedValues)) {
+        if (dialogs().message(Text(kSaveChangesText), Text(kSaveChangesTitle), Buttons::YesNo, Icon::None) !=
+            Answer::Yes) {
+            declinedPath();
+            return;
+        }
+    }
+
+    // Nothing is saved under an empty name; the window stays open.
+    if (fields[kName].empty()) return;
+
+    // What can fail is checked before anything changes.
+    const MainWindowState& main = forms().main();
+    if (CboxTunnelType->currentIndex() < 0) {
+        dialogs().message("There is no tunnel type to choose: no tunnel templates were found in " + main.templates +
+                              "\n\nThe tunnel was not saved.",
+                          {}, Buttons::Ok, Icon::Exclamation);
+        return;
+    }
+    if (!TemplateExists(main.templates, fields[kTunnelType])) {
+        dialogs().message("The template of the tunnel type " + fields[kTunnelType] + " does not exist: " +
+                              TemplatePath(main.templates, fields[kTunnelType]) + "\n\nThe tunnel was not saved.",
+                          {}, Buttons::Ok, Icon::Exclamation);
+        return;
+    }
+    const std::optional<SavePlan> plan =
+        PlanSave(SaveRequest{main.path, main.templates, fields, PreviousName, newbnclicked});
+    if (!plan) return;
+
+    // Asked before the adapter is installed, so No and Cancel leave everything as it was.
+    if (plan->askOverwrite) {
+        switch (dialogs().message(Text(kOverwriteText), Text(kOverwriteTitle), Buttons::YesNoCancel, Icon::None)) {
+        case Answer::Yes: break;
+        case Answer::No: declinedPath(); return;
+        default: return;  // Cancel: the window stays with the cleaned name
+        }
+    }
+
+    if (plan->provisionAdapter) provisionAdapter(plan->name);
+    ExecuteSave(*plan);
+    newbnclicked = false;
+
+    // The main window lists the tunnel.
+    Forms& f = forms();
+    Form1& before = f.form1();
+    RebuildList(before, IsSetVisible(before.BTNnewopenvpn1) ? "OpenVPN" : "Both");
+    f.restartMain().update();
+    f.unload(*this);
+}
+
+void Form2::BtnDelete_Click() {
+    // The name as typed, not cleaned.
+    const std::optional<std::string> name = ToCodePage(TxtTunnelName->text());
+    if (!name) return;  // no file of the program can carry such a name
+    const std::string& path = forms().main().path;
+    if (!FileExists(TunnelFilePath(path, *name))) return;
+    if (name->empty()) return;
+
+    if (dialogs().message(Text(kDeleteTextPrefix) + *name, Text(kDeleteTitle), Buttons::OkCancel, Icon::None) ==
+        Answer::Ok) {
+        try {
+            DeleteTunnel(path, *name);
+        } catch (const FileError& e) {
+            // What was deleted is gone; the rebuilt list shows what is left.
+            dialogs().message(e.what(), {}, Buttons::Ok, Icon::Critical);
+        }
+    }
+
+    Forms& f = forms();
+    f.unload<Form1>();
+    Form1& main = f.form1();
+    if (IsSetVisible(main.BTNnewopenvpn1)) RebuildList(main, "OpenVPN");
+    if (IsSetVisible(main.BTNNEWOP)) RebuildList(main, "Both");
+    f.show(main);
+    f.unload(*this);
+}
+
+// ---------------------------------------------------------------- loading a stored tunnel
+
+void Form2::LoadStoredTunnel(const std::string& name) {
+    const MainWindowState& main = forms().main();
+    const bool wasShown = isVisible();
+    // The window stays as it was: one nobody saw yet goes again.
+    auto giveUp = [&](const std::string& text) {
+        if (!text.empty()) dialogs().message(text, {}, Buttons::Ok, Icon::Exclamation);
+        if (!wasShown) forms().unload(*this);
+        else BtnDelete->setVisible(!newbnclicked);
+    };
+
+    LoadResult loaded;
+    try {
+        loaded = LoadTunnel(main.path, main.templates, name, fieldValues());
+    } catch (const FileError& e) {
+        giveUp(e.what());
+        return;
+    }
+    const std::string& type = loaded.fields[kTunnelType];
+    switch (loaded.status) {
+    case LoadStatus::Loaded: break;
+    case LoadStatus::TunnelFileMissing:
+        giveUp(name.empty() ? std::string()
+                            : "The tunnel " + name + " cannot be opened: its file does not exist: " +
+                                  TunnelFilePath(main.path, name));
+        return;
+    case LoadStatus::NoTypeLine: giveUp({}); return;
+    case LoadStatus::TemplateMissing:
+        giveUp("The tunnel " + name + " cannot be opened: the template of its tunnel type " + type +
+               " does not exist: " + TemplatePath(main.templates, type));
+        return;
+    }
+    const std::vector<std::string> offered = tunnelTypes();
+    if (std::find(offered.begin(), offered.end(), type) == offered.end()) {
+        giveUp("The tunnel " + name + " cannot be opened: its tunnel type " + type +
+               " is not one of the tunnel types offered by the templates in " + main.templates);
+        return;
+    }
+
+    setField(kName, name);
+    PreviousName = name;
+    selectType(type);
+    for (std::size_t f = kRemoteAddress; f <= kDhSource; ++f) setField(static_cast<Field>(f), loaded.fields[f]);
+    // The window now holds a stored tunnel, even when it held a new one before.
+    newbnclicked = false;
+    forms().show(*this);
+}
+
+// ---------------------------------------------------------------- the main window's hooks
+
+void Form1::NewSslTlsTunnel() {
+    Form2& editor = forms().form2();
+    editor.BtnDelete->setVisible(false);
+    editor.newbnclicked = true;
+    forms().show(editor);
+}
+
+void Form1::EditSslTlsTunnel() {
+    forms().form2().BtnDelete->setVisible(true);
+    LoadSslTlsTunnel();
+}
+
+void Form1::LoadSslTlsTunnel() {
+    const std::string name = TunnelNameFromEntry(selectedEntry(), forms().main().SelectedSuffix);
+    forms().form2().LoadStoredTunnel(name);
+}
+
+}  // namespace vvc::gui

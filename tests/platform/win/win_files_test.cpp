@@ -1,0 +1,148 @@
+// File services and FileExists against the system's file listing: what counts as
+// a normal file is the system's attributes, not the name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/file_helpers.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "win_test_dir.h"
+
+namespace vvc {
+namespace {
+
+using test::WinTestDir;
+
+// FILE_ATTRIBUTE_* values, so this file needs no system header.
+constexpr std::uint32_t kReadOnly = 0x1, kHidden = 0x2, kSystem = 0x4;
+
+TEST(WinFiles, FileExistsCountsNormalFilesOnly) {
+    WinTestDir dir;
+    dir.put("plain.ovpn", "x");
+    dir.put("readonly.ovpn", "x", kReadOnly);
+    dir.put("hidden.ovpn", "x", kHidden);
+    dir.put("system.ovpn", "x", kSystem);
+    dir.put("only-hidden.key", "x", kHidden);
+    dir.mkdir("folder");
+    dir.mkdir("folder.ovpn");
+
+    struct Case {
+        std::string name;
+        bool exists;
+    } cases[] = {
+        {dir / "plain.ovpn", true},
+        {dir / "PLAIN.OVPN", true},
+        {dir / "readonly.ovpn", true},
+        {dir / "hidden.ovpn", false},
+        {dir / "system.ovpn", false},
+        {dir / "folder", false},
+        {dir / "folder\\", false},
+        {dir.path() + "\\", false},
+        {"", false},
+        {dir / "missing.ovpn", false},
+        {dir / "missing\\plain.ovpn", false},
+        {dir / "*.ovpn", true},
+        {dir / "pl?in.*", true},
+        {dir / "*.key", false},   // matches only a hidden file
+        {dir / "fold*", false},   // matches only folders
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileExists(c.name), c.exists) << "\"" << c.name << "\"";
+}
+
+TEST(WinFiles, ListingSkipsHiddenSystemAndFoldersSortedWithoutCase) {
+    WinTestDir dir;
+    for (const char* name : {"b.ovpn", "A.ovpn", "c.ovpn", "a2.ovpn"}) dir.put(name, "x");
+    dir.put("h.ovpn", "x", kHidden);
+    dir.put("s.ovpn", "x", kSystem);
+    dir.put("r.ovpn", "x", kReadOnly);
+    dir.put("other.txt", "x");
+    dir.mkdir("d.ovpn");
+    EXPECT_EQ(platform::ListNormalFiles(dir / "*.ovpn"),
+              (std::vector<std::string>{"A.ovpn", "a2.ovpn", "b.ovpn", "c.ovpn", "r.ovpn"}));
+    EXPECT_EQ(platform::ListNormalFiles(dir / "*").size(), 6u);
+    EXPECT_TRUE(platform::ListNormalFiles(dir / "missing\\*").empty());
+    EXPECT_TRUE(platform::FirstNormalFileExists(dir / "a?.ovpn"));
+    EXPECT_FALSE(platform::FirstNormalFileExists(dir / "h*"));
+}
+
+TEST(WinFiles, CodePageNamesRoundTrip) {
+    WinTestDir dir;
+    const std::string name = "caf\xe9.ovpn";  // a character beyond ASCII, in the code page
+    platform::WriteFileAtomic(dir / name, "data");
+    EXPECT_EQ(platform::ListNormalFiles(dir / "caf*"), std::vector<std::string>{name});
+    EXPECT_EQ(platform::ReadFileBytes(dir / name), "data");
+    EXPECT_TRUE(FileExists(dir / name));
+
+    // A name the code page cannot hold is left out: the program could not open it.
+    dir.putWide(L"\u0100.ovpn", "x");
+    EXPECT_EQ(platform::ListNormalFiles(dir / "*.ovpn"), std::vector<std::string>{name});
+    EXPECT_FALSE(FileExists(dir / "?.ovpn"));
+}
+
+TEST(WinFiles, WritesReplaceWholeAndLeaveNothingBehind) {
+    WinTestDir dir;
+    const std::string file = dir / "tunnel.ovpn";
+    platform::WriteFileAtomic(file, std::string("one\r\n\0two", 9));
+    EXPECT_EQ(dir.get("tunnel.ovpn"), std::string("one\r\n\0two", 9));
+    platform::WriteFileAtomic(file, "x");
+    EXPECT_EQ(platform::ReadFileBytes(file), "x");
+    platform::AppendFileBytes(file, "yz");
+    platform::AppendFileBytes(dir / "new.log", "1");
+    EXPECT_EQ(dir.get("tunnel.ovpn"), "xyz");
+    EXPECT_EQ(dir.get("new.log"), "1");
+    auto entries = dir.entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"new.log", "tunnel.ovpn"}));
+
+    // A read-only file is not replaced; a folder is not written.
+    dir.put("locked.ovpn", "old", kReadOnly);
+    EXPECT_THROW(platform::WriteFileAtomic(dir / "locked.ovpn", "new"), FileError);
+    EXPECT_EQ(dir.get("locked.ovpn"), "old");
+    dir.mkdir("folder");
+    EXPECT_THROW(platform::WriteFileAtomic(dir / "folder", "new"), FileError);
+    EXPECT_EQ(dir.entries().size(), 4u);  // no temporary file left
+
+    try {
+        platform::ReadFileBytes(dir / "missing.txt");
+        FAIL() << "no error raised";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.file(), dir / "missing.txt");
+        EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
+    }
+}
+
+TEST(WinFiles, RenameCopyDelete) {
+    WinTestDir dir;
+    dir.put("a.ovpn", "A");
+    dir.put("b.ovpn", "B");
+    EXPECT_THROW(platform::RenameFile(dir / "a.ovpn", dir / "b.ovpn"), FileError);  // never replaces
+    EXPECT_EQ(dir.get("b.ovpn"), "B");
+    platform::RenameFile(dir / "a.ovpn", dir / "c.ovpn");
+    EXPECT_FALSE(dir.exists("a.ovpn"));
+    platform::RenameFile(dir / "c.ovpn", dir / "C.ovpn");  // a change of case only
+    EXPECT_EQ(platform::ListNormalFiles(dir / "c.*"), std::vector<std::string>{"C.ovpn"});
+
+    platform::CopyFile(dir / "C.ovpn", dir / "b.ovpn");
+    EXPECT_EQ(dir.get("b.ovpn"), "A");
+    EXPECT_TRUE(platform::SameFile(dir / "b.ovpn", dir.path() + "/B.OVPN"));
+    EXPECT_FALSE(platform::SameFile(dir / "b.ovpn", dir / "C.ovpn"));
+    EXPECT_FALSE(platform::SameFile(dir / "b.ovpn", dir / "missing"));
+
+    dir.put("ro.ovpn", "x", kReadOnly);
+    EXPECT_THROW(platform::DeleteFile(dir / "ro.ovpn"), FileError);
+    EXPECT_TRUE(dir.exists("ro.ovpn"));
+    platform::DeleteFile(dir / "b.ovpn");
+    EXPECT_FALSE(dir.exists("b.ovpn"));
+    EXPECT_THROW(platform::DeleteFile(dir / "b.ovpn"), FileError);
+
+    EXPECT_FALSE(platform::DirectoryExists(dir / "sub"));
+    platform::CreateDirectory(dir / "sub");
+    EXPECT_TRUE(platform::DirectoryExists(dir / "sub"));
+    EXPECT_FALSE(platform::DirectoryExists(dir / "C.ovpn"));
+    EXPECT_THROW(platform::CreateDirectory(dir / "sub"), FileError);
+    EXPECT_THROW(platform::CreateDirectory(dir / "x\\y"), FileError);  // one level only
+}
+
+}  // namespace
+}  // namespace vvc

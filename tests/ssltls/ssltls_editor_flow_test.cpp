@@ -1,0 +1,806 @@
+// The SSL/TLS editor driven through its controls against the sample installation:
+// a new tunnel saved end to end (batch files, adapter name, files, cert.txt),
+// reopening and saving again, renaming, overwriting, deleting, the key filter and
+// the typing limits, and templates that are missing.
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPixmap>
+#include <cstdlib>
+#include <thread>
+
+#include "app/chooser.h"
+#include "common/text_lines.h"
+#include "flows/flow_fixture.h"
+#include "gui/picture_button.h"
+#include "platform/registry.h"
+#include "ssltls/ssltls_editor.h"
+#include "ssltls/tunnel_file.h"
+
+namespace vvc::test {
+namespace {
+
+using gui::Answer;
+using gui::Form1;
+using gui::Form2;
+using gui::IsSetVisible;
+using namespace vvc::ssltls;
+
+const std::string kInst = "C:\\Program Files\\OpenVPN";
+const std::string kConfig = kInst + "\\config\\";
+const std::string kTemplates = kInst + "\\templates\\";
+const std::string kAdapterClass =
+    "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+
+// The certificate files the user picks.
+const std::string kCa = "C:\\certs\\ca.pem";
+const std::string kPub = "C:\\certs\\client.pem";
+const std::string kKey = "C:\\certs\\client.key.pem";
+const std::string kDh = "C:\\certs\\dh1024.pem";
+
+std::string Crlf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+// The sample "Client" template written for Office_1, 192.0.2.10, port 1194.
+const std::string kOffice1File = Crlf({
+    "# Tunnel type: Client",
+    "# OpenVPN client: routed tunnel to the office network",
+    "# Authentication: TLS with the CA root, the public key and the private key",
+    "client",
+    "dev tun",
+    "dev-node Office_1",
+    "proto udp",
+    "remote 192.0.2.10",
+    "port 1194",
+    "resolv-retry infinite",
+    "nobind",
+    "persist-key",
+    "persist-tun",
+    "ca Office_1_CA.pem",
+    "cert Office_1_Publickey.pem",
+    "key Office_1_Privatekey.pem",
+    "remote-cert-tls server",
+    "cipher AES-256-CBC",
+    "auth SHA256",
+    "verb 3",
+});
+
+// Connection names of the installed adapters, by identifier.
+std::map<std::string, std::string> AdapterNames() {
+    std::map<std::string, std::string> names;
+    std::vector<std::string> ids;
+    if (platform::RegEnumerate(RegRoot::LocalMachine, kAdapterClass, nullptr, &ids) != platform::kErrorSuccess)
+        return names;
+    for (const auto& id : ids)
+        names[id] = RegString(GetRegistryValue(RegRoot::LocalMachine, kAdapterClass + "\\" + id + "\\Connection", "Name"));
+    return names;
+}
+
+// Scripted answers that, like a user, close "Close this when all drivers are
+// installed" only once the adapter installer has added its adapter.
+class Answers : public gui::ScriptedDialogs {
+protected:
+    Answer showMessage(const gui::MessageRequest& r) override {
+        if (r.text == kDriversText) {
+            for (int i = 0; i < 600 && !HasNewAdapter(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(HasNewAdapter()) << "the adapter installer added no adapter";
+        }
+        return ScriptedDialogs::showMessage(r);
+    }
+    static bool HasNewAdapter() {
+        for (const auto& [id, name] : AdapterNames())
+            if (name.rfind("LAN-", 0) == 0) return true;
+        return false;
+    }
+};
+
+class EditorFlow : public FlowTest {
+protected:
+    EditorFlow() {
+        answers.onUnexpected = [](const std::string& what) { ADD_FAILURE() << what; };
+        forms = std::make_unique<gui::Forms>(answers);
+        forms->onEnd = [this](int code) { endedWith = code; };
+    }
+    ~EditorFlow() override {
+        forms.reset();
+        settle();
+    }
+    void SetUp() override {
+#ifdef VVC_TEST_REG_TOOL
+        // The batch files reach the registry through the registry tool.
+        if (!std::getenv("VARNOOK_REG")) setenv("VARNOOK_REG", VVC_TEST_REG_TOOL, 1);
+#endif
+        laySample();
+        prefix.put(kCa, "CA certificate\r\n");
+        prefix.put(kPub, "public key\r\n");
+        prefix.put(kKey, "private key\r\n");
+        prefix.put(kDh, "DH parameters\r\n");
+    }
+    void TearDown() override {
+        FlowTest::TearDown();
+        EXPECT_TRUE(answers.allAnswered()) << answers.pending() << " queued answer(s) were not asked for";
+    }
+
+    Form1& startWith(ClientSettingsForm form) {
+        writeSettings(form);
+        return start();
+    }
+    Form2* editor() { return forms->find<Form2>(); }
+    static std::string text(QLineEdit* box) { return box->text().toStdString(); }
+    static void type(QLineEdit* box, const QString& keys) {
+        box->setFocus();
+        QTest::keyClicks(box, keys);
+    }
+    static void retype(QLineEdit* box, const QString& keys) {
+        box->selectAll();
+        type(box, keys);
+    }
+    // Picks a file through a BROWSE button.
+    void browse(gui::PictureButton* button, const std::string& file) {
+        answers.answerOpenFile(file);
+        click(button);
+    }
+    std::string file(const std::string& name, std::string_view suffix) { return prefix.get(SetFilePath(kConfig, name, suffix)); }
+    bool exists(const std::string& name, std::string_view suffix) { return prefix.exists(SetFilePath(kConfig, name, suffix)); }
+
+    // A stored tunnel of the "Client" type, saved as the editor saves it.
+    void storeOffice1(bool withStaticKey = true) {
+        TunnelFields f;
+        f[kName] = "Office_1";
+        f[kRemoteAddress] = "192.0.2.10";
+        f[kRemotePort] = "1194";
+        f[kCaSource] = kCa;
+        f[kPublicKeySource] = kPub;
+        f[kPrivateKeySource] = kKey;
+        f[kTunnelType] = "Client";
+        auto plan = PlanSave({kConfig, kTemplates, f, "", true});
+        ASSERT_TRUE(plan);
+        ExecuteSave(*plan);
+        if (withStaticKey) prefix.put(SetFilePath(kConfig, "Office_1", kStaticKeySuffix), "static key\r\n");
+        ASSERT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
+    }
+    // Opens the entry of the main window's list as a user does.
+    Form2& open(int row) {
+        doubleClick(main().LBTunnels, row);
+        Form2* e = editor();
+        EXPECT_TRUE(e && e->isVisible()) << "the editor did not open";
+        return e ? *e : forms->form2();
+    }
+    std::vector<std::string> certList() { return SplitLines(prefix.get(CertListPath(kConfig))); }
+    std::vector<std::string> certLines(const std::string& name, std::vector<std::string_view> suffixes) {
+        std::vector<std::string> lines;
+        for (auto s : suffixes) lines.push_back(SetFilePath(kConfig, name, s));
+        return lines;
+    }
+
+    Answers answers;
+};
+
+std::vector<std::string> Visible(Form2& e) {
+    std::vector<std::string> names;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             e.TxtRemoteAddress, e.TxtRemotePort, e.TxtLocalEndPoint, e.TxtRemoteEndPoint, e.TxtCARoot, e.BtnCARoot,
+             e.TxtPublicKey, e.BtnPublicKey, e.TxtPrivateKey, e.BtnPrivateKey, e.TxtDHParameters, e.BtnDHParameters})
+        if (IsSetVisible(w)) names.push_back(w->objectName().toStdString());
+    return names;
+}
+
+// ---------------------------------------------------------------- a new tunnel
+
+TEST_F(EditorFlow, NewTunnelIsSavedEndToEnd) {
+    Form1& m = startWith(ClientSettingsForm::SslTlsOnly);
+    trigger(m.options);  // the chooser is open: the editor's load closes it
+    ASSERT_NE(forms->find<gui::Form3>(), nullptr);
+    click(main().BTNnewopenvpn1);
+
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(forms->find<gui::Form3>(), nullptr);
+    EXPECT_TRUE(e->newbnclicked);
+    EXPECT_FALSE(IsSetVisible(e->BtnDelete));
+    EXPECT_EQ(e->tunnelTypes(), (std::vector<std::string>{"Client", "Client_bridged", "Peer_static_key", "Peer_TLS"}));
+    EXPECT_EQ(e->selectedType(), "Client");
+    EXPECT_EQ(text(e->TxtRemotePort), "1194");
+    EXPECT_EQ(Visible(*e), (std::vector<std::string>{"TxtRemoteAddress", "TxtRemotePort", "TxtCARoot", "BtnCARoot",
+                                                      "TxtPublicKey", "BtnPublicKey", "TxtPrivateKey",
+                                                      "BtnPrivateKey"}));
+    EXPECT_FALSE(e->Label10->isEnabled()) << "the label of an unused field is greyed";
+
+    type(e->TxtTunnelName, "Office 1");
+    type(e->TxtRemoteAddress, "192.0.2.10");
+    browse(e->BtnCARoot, kCa);
+    browse(e->BtnPublicKey, kPub);
+    answers.answerOpenFile(std::nullopt);  // Cancel keeps the box as it is
+    click(e->BtnPrivateKey);
+    EXPECT_EQ(text(e->TxtPrivateKey), "");
+    browse(e->BtnPrivateKey, kKey);
+    EXPECT_EQ(text(e->TxtCARoot), kCa);
+    EXPECT_EQ(text(e->TxtPrivateKey), kKey);
+    // The shared dialog: its design-time filter and folder, then the last chosen file.
+    const auto& shown = answers.shown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].text, "Certificate Files|*.pem");
+    EXPECT_EQ(shown[0].initialDir, "C:\\");
+    EXPECT_EQ(shown[0].defaultText, "");
+    EXPECT_EQ(shown[1].defaultText, kCa);
+    EXPECT_EQ(shown[3].defaultText, kPub);
+
+    answers.clearShown();
+    answers.answerMessage(Answer::Ok, std::string(kDriversText));
+    click(e->BtnUpdate);
+
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].title, "Please wait");
+    EXPECT_EQ(answers.shown()[0].buttons, gui::Buttons::Ok);
+    EXPECT_EQ(answers.shown()[0].icon, gui::Icon::None);
+    EXPECT_EQ(editor(), nullptr) << "a completed save closes the editor";
+    EXPECT_EQ(main().entries(), (std::vector<std::string>{"Office_1"}));
+    EXPECT_TRUE(main().isVisible());
+
+    EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
+    EXPECT_EQ(file("Office_1", kCaSuffix), "CA certificate\r\n");
+    EXPECT_EQ(file("Office_1", kPublicKeySuffix), "public key\r\n");
+    EXPECT_EQ(file("Office_1", kPrivateKeySuffix), "private key\r\n");
+    EXPECT_FALSE(exists("Office_1", kDhSuffix));
+    EXPECT_EQ(certList(), certLines("Office_1", {kCaSuffix, kPublicKeySuffix, kPrivateKeySuffix}));
+    const auto mode = std::filesystem::status(prefix.native(SetFilePath(kConfig, "Office_1", kPrivateKeySuffix))).permissions();
+    EXPECT_EQ(mode & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+
+    // The installer's adapter now carries the tunnel's (cleaned) name.
+    const auto adapters = AdapterNames();
+    ASSERT_EQ(adapters.size(), 1u);
+    EXPECT_EQ(adapters.begin()->second, "Office_1");
+}
+
+TEST_F(EditorFlow, OnlyTheFirstListedNewAdapterIsNamed) {
+    // Two adapters not named yet, listed in this order.
+    const std::string first = "{00000000-0000-0000-0000-00000000000B}";
+    const std::string second = "{00000000-0000-0000-0000-00000000000A}";
+    for (const auto& [id, name] : {std::pair{first, "LAN-7"}, std::pair{second, "LAN-8"}})
+        setValue(RegRoot::LocalMachine, kAdapterClass + "\\" + id + "\\Connection", "Name", name);
+    startWith(ClientSettingsForm::Both);
+    click(main().BTNNEWOP);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    type(e->TxtTunnelName, "Home");
+    answers.answerMessage(Answer::Ok, std::string(kDriversText));
+    click(e->BtnUpdate);
+    EXPECT_EQ(main().entries(), (std::vector<std::string>{"Home   (SSL/TLS)"}));
+
+    const std::vector<std::string> listed = SplitLines(prefix.get(AdapterListPath(kConfig)));
+    ASSERT_GE(listed.size(), 2u);
+    const auto adapters = AdapterNames();
+    // The list's first line names whichever of the adapters the lister lists first.
+    const std::string firstListed = *AdapterIdentifier(listed[0]);
+    EXPECT_EQ(adapters.at(firstListed), "Home");
+    int named = 0;
+    for (const auto& [id, name] : adapters) named += name == "Home";
+    EXPECT_EQ(named, 1);
+    // The installer may still be adding its adapter: let it finish inside this prefix.
+    for (int i = 0; i < 600 && AdapterNames().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// ---------------------------------------------------------------- a stored tunnel
+
+TEST_F(EditorFlow, ReopenedTunnelShowsItsFieldsAndSavesUnchangedWithoutAQuestion) {
+    storeOffice1();
+    const auto listBefore = certList();
+    Form1& m = startWith(ClientSettingsForm::Both);
+    ASSERT_EQ(m.entries(), (std::vector<std::string>{"Office_1   (SSL/TLS)"}));
+    Form2& e = open(0);
+
+    EXPECT_FALSE(e.newbnclicked);
+    EXPECT_EQ(e.PreviousName, "Office_1");
+    EXPECT_TRUE(IsSetVisible(e.BtnDelete));
+    EXPECT_EQ(e.selectedType(), "Client");
+    EXPECT_EQ(text(e.TxtTunnelName), "Office_1");
+    EXPECT_EQ(text(e.TxtRemoteAddress), "192.0.2.10");
+    EXPECT_EQ(text(e.TxtRemotePort), "1194");
+    EXPECT_EQ(text(e.TxtCARoot), kConfig + "Office_1_CA.pem");
+    EXPECT_EQ(text(e.TxtPublicKey), kConfig + "Office_1_Publickey.pem");
+    EXPECT_EQ(text(e.TxtPrivateKey), kConfig + "Office_1_Privatekey.pem");
+    EXPECT_EQ(text(e.TxtDHParameters), "");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+    EXPECT_EQ(e.ActivatedValues, e.fieldValues());
+
+    click(e.BtnUpdate);  // no question, no adapter
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
+    auto expected = listBefore;
+    for (const auto& l : certLines("Office_1", {kCaSuffix, kPublicKeySuffix, kPrivateKeySuffix})) expected.push_back(l);
+    EXPECT_EQ(certList(), expected) << "each save lists the files once more";
+    EXPECT_TRUE(AdapterNames().empty());
+}
+
+TEST_F(EditorFlow, ChangesAreConfirmedAndNoTakesTheDeclinedPath) {
+    storeOffice1();
+    startWith(ClientSettingsForm::Both);  // without ipsec.conf
+    Form2& e = open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    retype(e.TxtRemoteAddress, "198.51.100.7");
+    e.TxtRemotePort->clear();  // an emptied field is no change
+
+    answers.answerMessage(Answer::No, std::string(kSaveChangesText));
+    click(e.BtnUpdate);
+    EXPECT_EQ(answers.shown().back().title, "Save Changes");
+    EXPECT_EQ(answers.shown().back().buttons, gui::Buttons::YesNo);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
+    EXPECT_EQ(main().entries(), (std::vector<std::string>{"Office_1   (SSL/TLS)"})) << "rebuilt, not appended to";
+
+    // Yes saves the change.
+    Form2& again = open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    retype(again.TxtRemoteAddress, "198.51.100.7");
+    answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
+    click(again.BtnUpdate);
+    EXPECT_EQ(editor(), nullptr);
+    const auto lines = SplitLines(prefix.get(kConfig + "Office_1.ovpn"));
+    EXPECT_EQ(lines[7], "remote 198.51.100.7");
+}
+
+TEST_F(EditorFlow, ValuesEditedBeforeTheWindowWasActivatedAgainAreNoChange) {
+    storeOffice1();
+    startWith(ClientSettingsForm::SslTlsOnly);
+    Form2& e = open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    retype(e.TxtRemoteAddress, "198.51.100.7");
+    forms->show(main());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    forms->show(e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    EXPECT_EQ(e.ActivatedValues[kRemoteAddress], "198.51.100.7");
+    click(e.BtnUpdate);  // no question
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(SplitLines(prefix.get(kConfig + "Office_1.ovpn"))[7], "remote 198.51.100.7");
+}
+
+TEST_F(EditorFlow, ComingBackFromABoxIsNoActivation) {
+    storeOffice1();
+    startWith(ClientSettingsForm::SslTlsOnly);
+    Form2& e = open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    retype(e.TxtRemoteAddress, "198.51.100.7");
+    // A box of the window (here one a timer closes) takes the focus for a moment.
+    QMessageBox box(QMessageBox::NoIcon, "t", "x", QMessageBox::Ok);
+    QTimer::singleShot(100, &box, [&box] { box.accept(); });
+    box.exec();
+    forms->show(e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    settle();
+    EXPECT_EQ(e.ActivatedValues[kRemoteAddress], "192.0.2.10");
+    answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
+    click(e.BtnUpdate);
+    EXPECT_EQ(editor(), nullptr);
+}
+
+TEST_F(EditorFlow, RenameMovesTheSetAndNamesAnAdapter) {
+    storeOffice1();
+    startWith(ClientSettingsForm::SslTlsOnly);
+    Form2& e = open(0);
+    retype(e.TxtTunnelName, "Branch (2)");
+    answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
+    answers.answerMessage(Answer::Ok, std::string(kDriversText));
+    click(e.BtnUpdate);
+
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(main().entries(), (std::vector<std::string>{"Branch__2_"}));
+    EXPECT_FALSE(prefix.exists(kConfig + "Office_1.ovpn"));
+    for (auto suffix : kSetSuffixes) EXPECT_FALSE(exists("Office_1", suffix)) << suffix;
+    EXPECT_EQ(file("Branch__2_", kCaSuffix), "CA certificate\r\n");
+    EXPECT_EQ(file("Branch__2_", kStaticKeySuffix), "static key\r\n");
+    std::string expected = kOffice1File;
+    for (std::size_t at; (at = expected.find("Office_1")) != std::string::npos;) expected.replace(at, 8, "Branch__2_");
+    EXPECT_EQ(prefix.get(kConfig + "Branch__2_.ovpn"), expected);
+    const auto adapters = AdapterNames();
+    ASSERT_EQ(adapters.size(), 1u);
+    EXPECT_EQ(adapters.begin()->second, "Branch__2_");
+}
+
+// ---------------------------------------------------------------- overwrite
+
+struct OverwriteCase {
+    const char* what;
+    Answer answer;
+    bool editorStays;
+    bool replaced;
+};
+
+class Overwrite : public EditorFlow, public ::testing::WithParamInterface<OverwriteCase> {};
+
+const OverwriteCase kOverwriteCases[] = {
+    {"Yes", Answer::Yes, false, true},
+    {"No", Answer::No, false, false},
+    {"Cancel", Answer::Cancel, true, false},
+};
+
+TEST_P(Overwrite, NewTunnelUnderATakenName) {
+    const OverwriteCase& c = GetParam();
+    storeOffice1();
+    prefix.put(SetFilePath(kConfig, "Office_1", kDhSuffix), "old DH\r\n");
+    const std::string storedCa = SetFilePath(kConfig, "Office_1", kCaSuffix);
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().BTNnewopenvpn1);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    e->CboxTunnelType->setCurrentIndex(e->CboxTunnelType->findText("Client_bridged"));
+    type(e->TxtTunnelName, "Office 1");
+    type(e->TxtRemoteAddress, "203.0.113.5");
+    // The CA box names the stored CA file itself (spelt with a doubled separator):
+    // it is neither removed nor copied.
+    e->TxtCARoot->setText(QString::fromStdString(kConfig + "\\Office_1_CA.pem"));
+    browse(e->BtnPublicKey, kDh);  // another file for the public key
+
+    answers.answerMessage(c.answer, std::string(kOverwriteText));
+    click(e->BtnUpdate);
+    const auto& asked = answers.shown().back();
+    EXPECT_EQ(asked.title, "Warning");
+    EXPECT_EQ(asked.buttons, gui::Buttons::YesNoCancel);
+    EXPECT_EQ(asked.icon, gui::Icon::None);
+
+    EXPECT_EQ(editor() != nullptr, c.editorStays);
+    if (c.editorStays) {
+        EXPECT_EQ(text(editor()->TxtTunnelName), "Office_1");
+    }
+    EXPECT_EQ(prefix.get(storedCa), "CA certificate\r\n");
+    if (c.replaced) {
+        EXPECT_EQ(SplitLines(prefix.get(kConfig + "Office_1.ovpn"))[0], "# Tunnel type: Client_bridged");
+        EXPECT_EQ(file("Office_1", kPublicKeySuffix), "DH parameters\r\n");
+        EXPECT_FALSE(exists("Office_1", kPrivateKeySuffix));
+        EXPECT_FALSE(exists("Office_1", kDhSuffix));
+        EXPECT_FALSE(exists("Office_1", kStaticKeySuffix));
+    } else {
+        EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
+        EXPECT_EQ(file("Office_1", kPublicKeySuffix), "public key\r\n");
+        EXPECT_EQ(file("Office_1", kDhSuffix), "old DH\r\n");
+        EXPECT_EQ(file("Office_1", kStaticKeySuffix), "static key\r\n");
+    }
+    EXPECT_TRUE(AdapterNames().empty()) << "no adapter for a tunnel whose file exists";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Overwrite, ::testing::ValuesIn(kOverwriteCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(EditorFlow, RenameOntoAnotherStoredTunnelAsksTheOverwriteQuestion) {
+    storeOffice1();
+    prefix.put(kConfig + "Home.ovpn", "# Tunnel type: Client\r\n");
+    prefix.put(SetFilePath(kConfig, "Home", kCaSuffix), "home CA\r\n");
+    startWith(ClientSettingsForm::SslTlsOnly);
+    ASSERT_EQ(main().entries(), (std::vector<std::string>{"Home", "Office_1"}));
+    Form2& e = open(1);
+    retype(e.TxtTunnelName, "Home");
+    answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
+    answers.answerMessage(Answer::Cancel, std::string(kOverwriteText));
+    click(e.BtnUpdate);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(file("Home", kCaSuffix), "home CA\r\n");
+    EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
+
+    answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
+    answers.answerMessage(Answer::Yes, std::string(kOverwriteText));
+    click(editor()->BtnUpdate);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(main().entries(), (std::vector<std::string>{"Home"}));
+    EXPECT_EQ(file("Home", kCaSuffix), "CA certificate\r\n");
+    EXPECT_EQ(file("Home", kStaticKeySuffix), "static key\r\n");
+}
+
+// ---------------------------------------------------------------- fields
+
+TEST_F(EditorFlow, AHiddenFieldsFileIsStillCopied) {
+    storeOffice1();
+    startWith(ClientSettingsForm::SslTlsOnly);
+    Form2& e = open(0);
+    e.CboxTunnelType->setCurrentIndex(e.CboxTunnelType->findText("Peer_TLS"));
+    ASSERT_TRUE(IsSetVisible(e.BtnDHParameters));
+    browse(e.BtnDHParameters, kDh);
+    e.CboxTunnelType->setCurrentIndex(e.CboxTunnelType->findText("Client"));
+    EXPECT_FALSE(IsSetVisible(e.TxtDHParameters));
+    EXPECT_EQ(text(e.TxtDHParameters), kDh) << "hiding a field keeps its text";
+
+    answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
+    click(e.BtnUpdate);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(file("Office_1", kDhSuffix), "DH parameters\r\n");
+    EXPECT_EQ(certList().back(), SetFilePath(kConfig, "Office_1", kDhSuffix));
+    EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File) << "the template has no [dh] line";
+}
+
+TEST_F(EditorFlow, KeyFilterAndTypingLimitsActOnTypedKeysOnly) {
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().BTNnewopenvpn1);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+
+    e->TxtRemotePort->clear();
+    type(e->TxtRemotePort, "1a.9-");
+    EXPECT_EQ(text(e->TxtRemotePort), "1.9");
+    QTest::keyClick(e->TxtRemotePort, Qt::Key_Backspace);
+    EXPECT_EQ(text(e->TxtRemotePort), "1.");
+    type(e->TxtRemotePort, "23456");
+    EXPECT_EQ(text(e->TxtRemotePort), "1.234") << "at most five characters";
+    type(e->TxtRemoteAddress, QStringLiteral("10.0.x0.1 "));
+    QKeyEvent eacute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+    QApplication::sendEvent(e->TxtRemoteAddress, &eacute);
+    EXPECT_EQ(text(e->TxtRemoteAddress), "10.0.0.1");
+    // Select all, then a digit: shortcuts pass the filter.
+    QTest::keyClick(e->TxtRemoteAddress, Qt::Key_A, Qt::ControlModifier);
+    type(e->TxtRemoteAddress, "7");
+    EXPECT_EQ(text(e->TxtRemoteAddress), "7");
+    // The endpoints are not filtered.
+    type(e->TxtLocalEndPoint, "10.8.0.1 peer-a");
+    EXPECT_EQ(text(e->TxtLocalEndPoint), "10.8.0.1 peer-a");
+
+    type(e->TxtTunnelName, QString(60, QLatin1Char('n')));
+    EXPECT_EQ(e->TxtTunnelName->text().size(), 50);
+}
+
+TEST_F(EditorFlow, LongerValuesOfAStoredTunnelAreNeitherCutNorFiltered) {
+    const std::string name(55, 'n');
+    prefix.put(kConfig + name + ".ovpn", "# Tunnel type: Client_bridged\r\nremote vpn.example.org 1194\r\n");
+    startWith(ClientSettingsForm::SslTlsOnly);
+    Form2& e = open(0);
+    EXPECT_EQ(text(e.TxtTunnelName), name);
+    EXPECT_EQ(text(e.TxtRemoteAddress), "vpn.example.org 1194");
+    type(e.TxtRemoteAddress, "9");
+    EXPECT_EQ(text(e.TxtRemoteAddress), "vpn.example.org 1194") << "typing stops at the limit";
+    QTest::keyClick(e.TxtRemoteAddress, Qt::Key_Backspace);
+    EXPECT_EQ(text(e.TxtRemoteAddress), "vpn.example.org 119") << "a long text can still be shortened";
+}
+
+TEST_F(EditorFlow, TextTheCodePageCannotHoldIsRefusedBeforeAnythingIsWritten) {
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().BTNnewopenvpn1);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    e->TxtTunnelName->setText(QStringLiteral("Офис"));
+    answers.answerMessage(Answer::Ok, "Tunnel Name holds a character that cannot be stored");
+    click(e->BtnUpdate);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_TRUE(AdapterNames().empty());
+    EXPECT_FALSE(prefix.exists(CertListPath(kConfig)));
+}
+
+TEST_F(EditorFlow, MissingBatchFilesAreReportedNamingThemAndTheTunnelIsStillSaved) {
+    const std::string lister = kConfig + "\\showadapters.bat";
+    const std::string installer = kInst + "\\bin\\addtap.bat";
+    std::filesystem::remove(prefix.native(lister));
+    std::filesystem::remove(prefix.native(installer));
+    startWith(ClientSettingsForm::SslTlsOnly);
+    answers.answerMessage(Answer::Ok, "The batch file does not exist: " + lister);
+    click(main().BTNnewopenvpn1);
+    ASSERT_NE(editor(), nullptr);
+    type(editor()->TxtTunnelName, "Office");
+    answers.answerMessage(Answer::Ok, "The batch file does not exist: " + installer);
+    answers.answerMessage(Answer::Ok, "The batch file does not exist: " + lister);
+    click(editor()->BtnUpdate);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_TRUE(prefix.exists(kConfig + "Office.ovpn"));
+    for (const auto& shown : answers.shown()) EXPECT_NE(shown.text, kDriversText) << "no installer: nothing to wait for";
+}
+
+TEST_F(EditorFlow, EmptyNameSavesNothingAndKeepsTheEditor) {
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().BTNnewopenvpn1);
+    ASSERT_NE(editor(), nullptr);
+    click(editor()->BtnUpdate);
+    EXPECT_NE(editor(), nullptr);
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_TRUE(AdapterNames().empty());
+}
+
+// ---------------------------------------------------------------- delete
+
+struct DeleteCase {
+    const char* what;
+    Answer answer;
+    bool deleted;
+};
+
+class Delete : public EditorFlow, public ::testing::WithParamInterface<DeleteCase> {};
+
+const DeleteCase kDeleteCases[] = {{"Ok", Answer::Ok, true}, {"Cancel", Answer::Cancel, false}};
+
+TEST_P(Delete, AsksThenRebuildsTheMainWindowAndClosesTheEditor) {
+    const DeleteCase& c = GetParam();
+    storeOffice1();
+    prefix.put(SetFilePath(kConfig, "Office_1", kDhSuffix), "DH\r\n");
+    const auto listBefore = certList();
+    startWith(ClientSettingsForm::Both);
+    Form2& e = open(0);
+    answers.answerMessage(c.answer);
+    click(e.BtnDelete);
+
+    const auto& asked = answers.shown().back();
+    EXPECT_EQ(asked.text, "Do you really want to delete tunnel: Office_1");
+    EXPECT_EQ(asked.title, "Message Title");
+    EXPECT_EQ(asked.buttons, gui::Buttons::OkCancel);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_EQ(main().entries(), c.deleted ? std::vector<std::string>{}
+                                          : std::vector<std::string>{"Office_1   (SSL/TLS)"});
+    EXPECT_EQ(prefix.exists(kConfig + "Office_1.ovpn"), !c.deleted);
+    for (auto suffix : kCopiedSuffixes) EXPECT_EQ(exists("Office_1", suffix), !c.deleted) << suffix;
+    EXPECT_TRUE(exists("Office_1", kStaticKeySuffix));
+    EXPECT_EQ(certList(), listBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Delete, ::testing::ValuesIn(kDeleteCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(EditorFlow, DeleteOfANameWithoutATunnelDoesNothing) {
+    storeOffice1();
+    startWith(ClientSettingsForm::SslTlsOnly);
+    Form2& e = open(0);
+    retype(e.TxtTunnelName, "Office 1");  // taken as typed: no such file
+    click(e.BtnDelete);
+    EXPECT_EQ(editor(), &e);
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_TRUE(prefix.exists(kConfig + "Office_1.ovpn"));
+}
+
+// ---------------------------------------------------------------- what cannot be opened
+
+TEST_F(EditorFlow, TypeWhoseTemplateVanishedIsToldAndNothingIsSaved) {
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().BTNnewopenvpn1);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    std::filesystem::remove(prefix.native(kTemplates + "Client_bridged.ovpn"));
+    std::filesystem::remove(prefix.native(kTemplates + "Client.ovpn"));
+
+    answers.answerMessage(Answer::Ok, "The template of the tunnel type Client_bridged does not exist: " + kTemplates +
+                                          "Client_bridged.ovpn");
+    e->CboxTunnelType->setCurrentIndex(e->CboxTunnelType->findText("Client_bridged"));
+    EXPECT_TRUE(Visible(*e).empty());
+
+    answers.answerMessage(Answer::Ok, "Client does not exist");  // said again when that type is chosen
+    e->CboxTunnelType->setCurrentIndex(e->CboxTunnelType->findText("Client"));
+    type(e->TxtTunnelName, "Office");
+    answers.answerMessage(Answer::Ok, "The tunnel was not saved");
+    click(e->BtnUpdate);
+    EXPECT_NE(editor(), nullptr);
+    EXPECT_FALSE(prefix.exists(kConfig + "Office.ovpn"));
+    EXPECT_TRUE(AdapterNames().empty()) << "nothing ran before the check";
+}
+
+TEST_F(EditorFlow, TemplateFolderTypesAndTheirProblems) {
+    prefix.put(kTemplates + "x.y", "");               // shorter than five characters
+    prefix.put(kTemplates + "README.txt", "notes");   // not named type + ".ovpn"
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().BTNnewopenvpn1);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->tunnelTypes(),
+              (std::vector<std::string>{"Client", "Client_bridged", "Peer_static_key", "Peer_TLS"}));
+    click(editor()->BTNClose);
+    EXPECT_EQ(editor(), nullptr);
+
+    std::filesystem::remove_all(prefix.native(kTemplates));
+    prefix.mkdir(kTemplates);
+    answers.answerMessage(Answer::Ok, "No tunnel templates were found in " + kTemplates);
+    click(main().BTNnewopenvpn1);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_TRUE(editor()->isVisible());
+    EXPECT_TRUE(Visible(*editor()).empty());
+    type(editor()->TxtTunnelName, "Office");
+    answers.answerMessage(Answer::Ok, "There is no tunnel type to choose");
+    click(editor()->BtnUpdate);
+    EXPECT_NE(editor(), nullptr);
+}
+
+struct UnopenableCase {
+    const char* what;
+    std::string tunnelFile;  // "" = the file is gone
+    std::string message;     // "" = none
+};
+
+class Unopenable : public EditorFlow, public ::testing::WithParamInterface<UnopenableCase> {};
+
+const UnopenableCase kUnopenableCases[] = {
+    {"FileGone", "", "The tunnel Office_1 cannot be opened: its file does not exist: " + kConfig + "Office_1.ovpn"},
+    {"NoTypeLine", "# Tunnel type:Client\r\nremote 1.2.3.4\r\n", ""},
+    {"TemplateMissing", "# Tunnel type: Retired\r\n",
+     "The tunnel Office_1 cannot be opened: the template of its tunnel type Retired does not exist: " + kTemplates +
+         "Retired.ovpn"},
+    {"TypeNotOffered", "# Tunnel type: client\r\n",
+     "The tunnel Office_1 cannot be opened: its tunnel type client is not one of the tunnel types offered"},
+};
+
+TEST_P(Unopenable, IsToldAndLeavesNoHiddenEditor) {
+    const UnopenableCase& c = GetParam();
+    prefix.put(kConfig + "Office_1.ovpn", "# Tunnel type: Client\r\n");
+    startWith(ClientSettingsForm::Both);
+    if (c.tunnelFile.empty()) std::filesystem::remove(prefix.native(kConfig + "Office_1.ovpn"));
+    else prefix.put(kConfig + "Office_1.ovpn", c.tunnelFile);
+    if (!c.message.empty()) answers.answerMessage(Answer::Ok, c.message);
+    doubleClick(main().LBTunnels, 0);
+    EXPECT_EQ(answers.shown().size(), c.message.empty() ? 0u : 1u);
+    EXPECT_EQ(editor(), nullptr);
+
+    // An editor that is open already stays as it was.
+    click(main().BTNNEWOP);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    type(e->TxtTunnelName, "Draft");
+    if (!c.message.empty()) answers.answerMessage(Answer::Ok, c.message);
+    doubleClick(main().LBTunnels, 0);
+    ASSERT_EQ(editor(), e);
+    EXPECT_EQ(text(e->TxtTunnelName), "Draft");
+    EXPECT_TRUE(e->newbnclicked);
+    EXPECT_FALSE(IsSetVisible(e->BtnDelete));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Unopenable, ::testing::ValuesIn(kUnopenableCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// ---------------------------------------------------------------- controls
+
+TEST_F(EditorFlow, EveryControlHasItsNameAndAnAccessibleName) {
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().BTNnewopenvpn1);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->windowTitle(), "Varnook Velquist Client");
+    EXPECT_EQ(e->Label12->text(), "SSL/TLS Tunnel Configuration");
+    const std::pair<QWidget*, const char*> named[] = {
+        {e->CboxTunnelType, "Tunnel Type"},      {e->TxtTunnelName, "Tunnel Name"},
+        {e->TxtRemoteAddress, "Remote Address"}, {e->TxtRemotePort, "Remote Port"},
+        {e->TxtLocalEndPoint, "Local Endpoint"}, {e->TxtRemoteEndPoint, "Remote Endpoint"},
+        {e->TxtCARoot, "Upload CA Root"},        {e->TxtPublicKey, "Upload Public Key"},
+        {e->TxtPrivateKey, "Upload Private Key"}, {e->TxtDHParameters, "Upload DH Parameters"},
+        {e->BtnCARoot, "BROWSE"},                {e->BtnHelp, "HELP"},
+        {e->BtnDelete, "DELETE"},                {e->BtnUpdate, "SUBMIT"},
+        {e->BTNClose, "CLOSE"}};
+    for (const auto& [w, name] : named) EXPECT_EQ(w->accessibleName().toStdString(), name) << w->objectName().toStdString();
+    for (QLabel* l : e->findChildren<QLabel*>()) EXPECT_EQ(l->accessibleName(), l->text());
+    EXPECT_EQ(e->BtnDHParameters->accessibleDescription(), "Upload DH Parameters");
+}
+
+// ---------------------------------------------------------------- pictures for review
+
+TEST_F(EditorFlow, Screenshots) {
+    const char* dir = std::getenv("VVC_SHOTS_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "VVC_SHOTS_DIR is not set";
+    storeOffice1();
+    startWith(ClientSettingsForm::Both);
+    auto save = [&](QWidget* w, const std::string& name) {
+        QTest::qWait(200);
+        ASSERT_TRUE(w->grab().save(QString::fromLocal8Bit(dir) + "/" + QString::fromStdString(name) + ".png")) << name;
+    };
+    click(main().BTNNEWOP);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    type(e->TxtTunnelName, "Branch Amsterdam");
+    type(e->TxtRemoteAddress, "198.51.100.20");
+    type(e->TxtLocalEndPoint, "10.8.0.1");
+    type(e->TxtRemoteEndPoint, "10.8.0.2");
+    e->TxtCARoot->setText(QString::fromStdString(kCa));
+    e->TxtPublicKey->setText(QString::fromStdString(kPub));
+    e->TxtPrivateKey->setText(QString::fromStdString(kKey));
+    e->TxtDHParameters->setText(QString::fromStdString(kDh));
+    for (const std::string& t : e->tunnelTypes()) {
+        e->CboxTunnelType->setCurrentIndex(e->CboxTunnelType->findText(QString::fromStdString(t)));
+        save(e, "editor_new_" + t);
+    }
+    click(e->BTNClose);
+    open(0);
+    save(editor(), "editor_stored_Office_1");
+    click(editor()->BTNClose);
+
+    std::filesystem::remove_all(prefix.native(kTemplates));
+    answers.answerMessage(Answer::Ok, "No tunnel templates were found");
+    click(main().BTNNEWOP);
+    save(editor(), "editor_no_templates");
+}
+
+}  // namespace
+}  // namespace vvc::test
