@@ -487,11 +487,14 @@ void ExecuteSave(const SavePlan& plan) {
         if (plan.askOverwrite) {
             for (const std::string& file : plan.overwriteRemovals) {
                 // A file the copies below replace stays until it is replaced, so
-                // it is never missing in between.
+                // it is never missing in between (unless a rename must put the old
+                // tunnel's file there first: a rename does not replace).
                 const bool replaced = std::any_of(plan.copies.begin(), plan.copies.end(), [&](const FilePair& c) {
                     return c.second == file && FileExists(c.first);
                 });
-                if (replaced) continue;
+                const bool renamedOnto = plan.rename && std::any_of(plan.renames.begin(), plan.renames.end(),
+                                                                    [&](const FilePair& r) { return r.second == file; });
+                if (replaced && !renamedOnto) continue;
                 journal.Keep(file);
                 RemoveFile(file);
             }
