@@ -38,6 +38,9 @@ struct Flow {
     std::string name;
     std::function<void()> setup;
     std::function<void()> run;
+    // False where a kill can still leave a file missing between two steps (stated
+    // with the flow); the kill test then leaves the flow out.
+    bool everyFileOldOrNewWhenKilled = true;
 };
 
 std::vector<Flow> AllFlows();

@@ -62,6 +62,7 @@ TEST(KilledFlows, EveryFileIsOldOrNewNeverTorn) {
 
     std::vector<Measured> flows;
     for (Flow& flow : AllFlows()) {
+        if (!flow.everyFileOldOrNewWhenKilled) continue;
         Measured m{std::move(flow), {}, {}, {}};
         Restore(driveC, {});
         m.flow.setup();
