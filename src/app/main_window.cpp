@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -288,10 +289,19 @@ std::string Form1::selectedEntry() const {
 
 void Form1::setEntries(const std::vector<std::string>& list) {
     LBTunnels->clear();
-    for (const auto& entry : list) {
-        auto* item = new QListWidgetItem(Q(entry), LBTunnels);
-        // The entry's own bytes, so the name found again is exactly the file's.
-        item->setData(Qt::UserRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
+    // One insertion for the whole list: item by item, the view redid its layout
+    // bookkeeping for each of them.
+    QStringList labels;
+    labels.reserve(static_cast<qsizetype>(list.size()));
+    for (const auto& entry : list) labels.append(Q(entry));
+    LBTunnels->addItems(labels);
+    // The entry's own bytes, so the name found again is exactly the file's. Not
+    // shown, so the view need not hear of them one by one.
+    const QSignalBlocker quiet(LBTunnels->model());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string& entry = list[i];
+        LBTunnels->item(static_cast<int>(i))
+            ->setData(Qt::UserRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
     }
 }
 
