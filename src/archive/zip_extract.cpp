@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <system_error>
 
 #include "archive/archive_files.h"
@@ -17,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 #include "platform/paths.h"
+#include "platform/unicode.h"
 
 namespace fs = std::filesystem;
 
@@ -88,6 +90,86 @@ std::optional<std::string> CheckName(const std::string& name, std::vector<std::s
     }
     return finish();
 }
+
+// Maps entry paths inside the destination as platform::NativePath does (a name
+// that does not exist with its exact case matches one of its folder differing only
+// in case), but reads each folder once: looking each file up anew read its folder
+// for every file, quadratic in a flat folder. Told of what the import creates.
+class FolderIndex {
+public:
+    explicit FolderIndex(fs::path root) : root_(std::move(root)) {}
+
+    // `relative`: code page, "\" between components, each one checked already.
+    fs::path Map(const std::string& relative) {
+#ifdef _WIN32
+        return root_ / platform::CodePageToUtf8(relative);  // the system finds names without regard to case
+#else
+        fs::path result = root_;
+        bool lookUp = true;
+        std::size_t start = 0;
+        while (start <= relative.size()) {
+            std::size_t end = relative.find('\\', start);
+            if (end == std::string::npos) end = relative.size();
+            const std::string part = platform::CodePageToUtf8(relative.substr(start, end - start));
+            start = end + 1;
+            if (part.empty()) continue;
+            if (lookUp) {
+                const Folder& folder = Get(result);
+                if (folder.names.count(part) == 0) {
+                    auto found = folder.folded.find(platform::detail::FoldUtf8(part));
+                    if (found != folder.folded.end()) {
+                        result /= found->second;
+                        continue;
+                    }
+                    // Listed or not (a folder that can be searched but not read),
+                    // a name that exists keeps the case-blind look-up going.
+                    std::error_code ec;
+                    lookUp = fs::exists(fs::symlink_status(result / part, ec));
+                }
+            }
+            result /= part;
+        }
+        return result;
+#endif
+    }
+
+    // `native` was created (a folder created is known to be empty).
+    void Added(const fs::path& native, bool folder) {
+#ifndef _WIN32
+        auto parent = folders_.find(native.parent_path());
+        if (parent != folders_.end()) Insert(parent->second, native.filename().string());
+        if (folder) folders_[native];
+#else
+        (void)native;
+        (void)folder;
+#endif
+    }
+
+private:
+    struct Folder {
+        std::set<std::string> names;
+        std::map<std::string, std::string> folded;  // folded -> first such name in byte order
+    };
+
+    static void Insert(Folder& f, const std::string& name) {
+        if (!f.names.insert(name).second) return;
+        auto [at, fresh] = f.folded.emplace(platform::detail::FoldUtf8(name), name);
+        if (!fresh && name < at->second) at->second = name;
+    }
+
+    const Folder& Get(const fs::path& dir) {
+        auto found = folders_.find(dir);
+        if (found != folders_.end()) return found->second;
+        Folder& f = folders_[dir];
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec), end;
+        for (; !ec && it != end; it.increment(ec)) Insert(f, it->path().filename().string());
+        return f;
+    }
+
+    fs::path root_;
+    std::map<fs::path, Folder> folders_;
+};
 
 std::string JoinWith(const std::vector<std::string>& parts, char sep) {
     std::string out;
@@ -172,6 +254,7 @@ private:
         destNative_ = fs::absolute(platform::NativePath(dest_), ec);
         if (dest_.empty() || !fs::is_directory(destNative_, ec))
             throw Failure{ExtractStatus::DestinationMissing, "The folder cannot be opened: " + destShown()};
+        index_.emplace(destNative_);
 
         std::FILE* f = detail::OpenForReading(platform::NativePath(source_));
         if (!f) throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
@@ -292,7 +375,7 @@ private:
     void CheckDestinations() {
         std::vector<Item> usable;
         for (Item& item : items_) {
-            fs::path native = platform::NativePath(item.destination);
+            fs::path native = index_->Map(item.relative);
             std::error_code ec;
             std::optional<std::string> why;
             const std::size_t depth = static_cast<std::size_t>(std::count(item.relative.begin(), item.relative.end(), '\\'));
@@ -368,6 +451,7 @@ private:
             platform::fault::Point(platform::fault::Op::Write, dest_);
             if (fs::create_directory(candidate, ec)) {
                 staging_ = candidate;
+                index_->Added(staging_, true);
                 detail::RestrictToOwner(staging_, true);
                 return;
             }
@@ -496,8 +580,9 @@ private:
         std::vector<fs::path> createdFolders;
         std::vector<Placed> placed;
         std::size_t backups = 0;
-        auto ensureFolder = [&](const std::string& programPath) {
-            fs::path native = platform::NativePath(programPath);
+        auto ensureFolder = [&](const std::string& relative) {
+            const std::string programPath = dest_ + relative;
+            fs::path native = index_->Map(relative);
             std::error_code ec;
             if (fs::is_directory(fs::symlink_status(native, ec))) return;
             platform::fault::Point(platform::fault::Op::Write, programPath);
@@ -505,18 +590,19 @@ private:
                 throw FileError(programPath, "Cannot create the folder (" + (ec ? ec.message() : std::string("a file of that name exists")) + ")");
             detail::RestrictToOwner(native, true);
             createdFolders.push_back(native);
+            index_->Added(native, true);
         };
         try {
             for (const Item& item : items_) {
                 // Folders on the way, one level at a time, so each is found without
                 // regard to case as it is created.
                 std::size_t at = 0;
-                while ((at = item.relative.find('\\', at)) != std::string::npos) ensureFolder(dest_ + item.relative.substr(0, at++));
+                while ((at = item.relative.find('\\', at)) != std::string::npos) ensureFolder(item.relative.substr(0, at++));
                 if (item.folder) {
-                    ensureFolder(item.destination);
+                    ensureFolder(item.relative);
                     continue;
                 }
-                fs::path native = platform::NativePath(item.destination);
+                fs::path native = index_->Map(item.relative);
                 std::error_code ec;
                 Placed p{native, {}};
                 if (fs::exists(fs::symlink_status(native, ec))) {
@@ -532,6 +618,7 @@ private:
                 fs::rename(item.staged, native, ec);
                 if (ec) throw FileError(item.destination, "Cannot write the file (" + ec.message() + ")");
                 placed.push_back(p);
+                index_->Added(native, false);
                 result_.written.push_back(item.destination);
             }
         } catch (const std::exception& e) {
@@ -549,6 +636,7 @@ private:
     std::string dest_;
     const ExtractHandler& handler_;
     fs::path destNative_;
+    std::optional<FolderIndex> index_;
     zip_t* archive_ = nullptr;
     std::vector<Item> items_;
     std::vector<std::size_t> existing_;  // items whose destination file exists
