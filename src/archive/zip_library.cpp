@@ -456,19 +456,26 @@ private:
         return fs::absolute(platform::NativePath(programPath), ec);
     }
 
-    void Walk(const fs::path& folder, const std::string& pattern, const Name& prefix, bool namedFolder) {
+    struct ListedItem {
+        fs::path path;
+        std::string cp, utf8, key;
+        bool isFile;
+    };
+    struct Listing {
+        std::vector<ListedItem> items;  // files and folders, sorted by folded name
+        std::vector<std::string> hidden;  // skipped, for the verbose report
+    };
+
+    // A folder's entries, read once per run: several file specs ("*.pem", "*.ovpn")
+    // walk the same tree, and reading it again for each gave nothing new.
+    const Listing& List(const fs::path& folder) {
+        if (auto found = listings_.find(folder); found != listings_.end()) return found->second;
+        Listing& listing = listings_[folder];
         std::error_code ec;
-        if (!fs::is_directory(folder, ec)) return;
-        struct Item {
-            fs::path path;
-            std::string cp, utf8, key;
-            bool isFile;
-        };
-        std::vector<Item> items;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const fs::path& p = it->path();
             if (!opt_.systemAndHidden && detail::IsHiddenOrSystem(p)) {
-                Say(Level::Verbose, "skipping hidden file: " + detail::NativeNameToCodePage(p.filename()));
+                listing.hidden.push_back(detail::NativeNameToCodePage(p.filename()));
                 continue;
             }
             std::error_code sec;
@@ -481,12 +488,22 @@ private:
                 isFolder = fs::is_directory(link);
             }
             if (!isFile && !isFolder) continue;
-            Item item{p, detail::NativeNameToCodePage(p.filename()), detail::NativeNameToUtf8(p.filename()), "", isFile};
+            ListedItem item{p, detail::NativeNameToCodePage(p.filename()), detail::NativeNameToUtf8(p.filename()), "", isFile};
             item.key = FoldName(item.cp);
-            items.push_back(std::move(item));
+            listing.items.push_back(std::move(item));
         }
-        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
-        for (const Item& item : items) {
+        std::sort(listing.items.begin(), listing.items.end(),
+                  [](const ListedItem& a, const ListedItem& b) { return a.key < b.key; });
+        return listing;
+    }
+
+    void Walk(const fs::path& folder, const std::string& pattern, const Name& prefix, bool namedFolder) {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec)) return;
+        const Listing& listing = List(folder);
+        for (const std::string& name : listing.hidden) Say(Level::Verbose, "skipping hidden file: " + name);
+        const std::vector<ListedItem>& items = listing.items;
+        for (const ListedItem& item : items) {
             if (!item.isFile || !WildcardMatch(pattern, item.cp)) continue;
             Name name;
             if (opt_.junkFolderNames) {
@@ -498,7 +515,7 @@ private:
             AddCandidate(item.path, name);
         }
         if (!opt_.recurse) return;
-        for (const Item& item : items) {
+        for (const ListedItem& item : items) {
             if (item.isFile) continue;
             Name sub{prefix.utf8 + item.utf8 + "/", prefix.cp + item.cp + "/"};
             if (namedFolder) AddFolder(sub);
@@ -628,6 +645,7 @@ private:
     std::vector<Candidate> candidates_;
     std::map<std::string, std::size_t> byName_;
     std::vector<Name> folders_;
+    std::map<fs::path, Listing> listings_;
     std::optional<std::string> volume_;
     std::deque<std::string> data_;  // file contents, alive until the archive is written
     std::string password_;
