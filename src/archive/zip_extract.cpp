@@ -15,6 +15,7 @@
 #include "common/file_helpers.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/native_files.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -172,7 +173,7 @@ private:
         if (dest_.empty() || !fs::is_directory(destNative_, ec))
             throw Failure{ExtractStatus::DestinationMissing, "The folder cannot be opened: " + destShown()};
 
-        std::FILE* f = detail::OpenForReading(platform::NativePath(source_));
+        std::FILE* f = platform::OpenForReading(platform::NativePath(source_));
         if (!f) throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
         zip_error_t error;
         zip_error_init(&error);
@@ -366,7 +367,7 @@ private:
             std::error_code ec;
             if (fs::create_directory(candidate, ec)) {
                 staging_ = candidate;
-                detail::RestrictToOwner(staging_, true);
+                platform::RestrictToOwner(staging_, true);
                 return;
             }
         }
@@ -477,7 +478,7 @@ private:
         }
         if (got != item.size) Damaged(item, "less data than its size says");
         out.Commit();
-        detail::RestrictToOwner(item.staged, false);
+        platform::RestrictToOwner(item.staged, false);
         return true;
     }
 
@@ -496,7 +497,7 @@ private:
             if (fs::is_directory(fs::symlink_status(native, ec))) return;
             if (!fs::create_directory(native, ec) || ec)
                 throw FileError(programPath, "Cannot create the folder (" + (ec ? ec.message() : std::string("a file of that name exists")) + ")");
-            detail::RestrictToOwner(native, true);
+            platform::RestrictToOwner(native, true);
             createdFolders.push_back(native);
         };
         try {

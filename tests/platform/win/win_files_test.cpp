@@ -7,6 +7,8 @@
 #include "common/file_helpers.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/native_files.h"
+#include "platform/paths.h"
 #include "win_test_dir.h"
 
 namespace vvc {
@@ -142,6 +144,23 @@ TEST(WinFiles, RenameCopyDelete) {
     EXPECT_FALSE(platform::DirectoryExists(dir / "C.ovpn"));
     EXPECT_THROW(platform::CreateDirectory(dir / "sub"), FileError);
     EXPECT_THROW(platform::CreateDirectory(dir / "x\\y"), FileError);  // one level only
+}
+
+// Hidden and system are the system's attributes. (No dot-name case: Wine marks those
+// hidden itself.)
+TEST(WinFiles, HiddenOrSystemByAttributes) {
+    WinTestDir dir;
+    dir.put("plain.pem", "x");
+    dir.put("readonly.pem", "x", kReadOnly);
+    dir.put("hidden.pem", "x", kHidden);
+    dir.put("system.pem", "x", kSystem);
+    struct Case {
+        const char* name;
+        bool hiddenOrSystem;
+    } cases[] = {{"plain.pem", false}, {"readonly.pem", false}, {"hidden.pem", true},
+                 {"system.pem", true}, {"missing.pem", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::IsHiddenOrSystem(platform::NativePath(dir / c.name)), c.hiddenOrSystem) << c.name;
 }
 
 }  // namespace
