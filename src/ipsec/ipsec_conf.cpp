@@ -75,12 +75,15 @@ void Commit(const std::string& Frompath, bool confExists, const std::vector<std:
     const std::string scratch = IpsecScratchPath(Frompath);
     if (confExists) RequireWritable(conf);
     platform::WriteFileAtomic(scratch, JoinLines(lines), /*ownerOnly=*/true);
-    std::error_code ec;
-    std::filesystem::rename(platform::NativePath(scratch), platform::NativePath(conf), ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(platform::NativePath(scratch), ignored);
-        throw FileError(conf, "Cannot replace the file (" + ec.message() + ")");
+    try {
+        platform::ReplaceFile(scratch, conf);
+    } catch (const FileError&) {
+        try {
+            platform::DeleteFile(scratch);
+        } catch (const FileError&) {
+            // The scratch file is rewritten whole next time; the first error is the one to tell.
+        }
+        throw;
     }
 }
 

@@ -163,5 +163,31 @@ TEST(WinFiles, HiddenOrSystemByAttributes) {
         EXPECT_EQ(platform::IsHiddenOrSystem(platform::NativePath(dir / c.name)), c.hiddenOrSystem) << c.name;
 }
 
+TEST(WinFiles, ReplaceTakesThePlaceOfAnExistingFile) {
+    WinTestDir dir;
+    dir.put("new.tmp", "new");
+    dir.put("conf.txt", "old");
+    platform::ReplaceFile(dir / "new.tmp", dir / "CONF.TXT");
+    EXPECT_EQ(dir.get("conf.txt"), "new");
+    EXPECT_EQ(dir.entries().size(), 1u);
+    dir.put("new.tmp", "newer");
+    platform::ReplaceFile(dir / "new.tmp", dir / "fresh.txt");
+    EXPECT_EQ(dir.get("fresh.txt"), "newer");
+
+    // A read-only file stays as it is, and so does the new one.
+    dir.put("new.tmp", "x");
+    dir.put("ro.txt", "kept", kReadOnly);
+    EXPECT_THROW(platform::ReplaceFile(dir / "new.tmp", dir / "ro.txt"), FileError);
+    EXPECT_EQ(dir.get("ro.txt"), "kept");
+    EXPECT_EQ(dir.get("new.tmp"), "x");
+    try {
+        platform::ReplaceFile(dir / "none", dir / "fresh.txt");
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.file(), dir / "none");
+    }
+    EXPECT_EQ(dir.get("fresh.txt"), "newer");
+}
+
 }  // namespace
 }  // namespace vvc
