@@ -16,6 +16,7 @@ void Set(RegRoot root, const std::string& key, const std::string& name, const Re
 }
 
 TEST(InstallPaths, DefaultsWhenTheKeyIsMissing) {
+    VVC_NEEDS_PREFIX();
     test::TempPrefix prefix;
     EXPECT_EQ(ReadFrompath(), "C:\\Program files\\OpenVPN");
     const OtherInstallPaths p = ReadOtherInstallPaths();
@@ -27,6 +28,7 @@ TEST(InstallPaths, DefaultsWhenTheKeyIsMissing) {
 }
 
 TEST(InstallPaths, ValuesGetTheirSeparatorWithoutLookingAtThem) {
+    VVC_NEEDS_PREFIX();
     test::TempPrefix prefix;
     Set(RegRoot::LocalMachine, kInstallKey, "inst_dir", std::string("D:\\Client\\"));
     Set(RegRoot::LocalMachine, kInstallKey, "config_dir", std::string("D:\\cfg\\"));
@@ -41,6 +43,7 @@ TEST(InstallPaths, ValuesGetTheirSeparatorWithoutLookingAtThem) {
 }
 
 TEST(InstallPaths, AnUnsupportedTypeIsError1001) {
+    VVC_NEEDS_PREFIX();
     test::TempPrefix prefix;
     platform::RegCreateKey(RegRoot::LocalMachine, kInstallKey);
     platform::RegKeyPtr key;
