@@ -1,6 +1,9 @@
 // varnook-client: on Linux a prefix without a registry file receives the sample
 // client installation first; then the windows start with the main window.
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -13,6 +16,26 @@
 #include "app/sample_installation.h"
 #include "platform/paths.h"
 #endif
+
+namespace {
+
+// For start-up measurements only (bench/): with VARNOOK_EXIT_WHEN_SHOWN set, the
+// program ends as soon as the main window has painted for the first time.
+class ExitWhenShown : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("Form1") && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+private:
+    bool done_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string setupError;
@@ -30,6 +53,7 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("varnook-client"));
     // The windows decide when the program ends (see Forms), not the last closed widget.
     app.setQuitOnLastWindowClosed(false);
+    if (std::getenv("VARNOOK_EXIT_WHEN_SHOWN")) app.installEventFilter(new ExitWhenShown(&app));
 
     vvc::gui::QtDialogs dialogs;
     if (!setupError.empty())

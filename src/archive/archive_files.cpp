@@ -76,12 +76,18 @@ void NewFile::Write(const char* data, std::size_t size) {
         throw FileError(shown_, "The file cannot be written (is the disk full?)");
 }
 
-void NewFile::Commit() {
+void NewFile::Commit(bool flushToDisk) {
     FILE* f = static_cast<FILE*>(file_);
-    bool ok = platform::FlushToDisk(f);
+    bool ok = flushToDisk ? platform::FlushToDisk(f) : std::fflush(f) == 0;
     ok = std::fclose(f) == 0 && ok;
     file_ = nullptr;
     if (!ok) throw FileError(shown_, "The file cannot be written (is the disk full?)");
+}
+
+void FlushFileSystem(const fs::path& folder, const std::string& shownName) {
+    std::string reason;
+    if (!platform::FlushFileSystem(folder, &reason))
+        throw FileError(shownName, "The files cannot be written (" + reason + ")");
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& out) {

@@ -25,11 +25,16 @@ public:
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     void Write(const char* data, std::size_t size);
-    void Commit();  // flush to disk and close
+    // Flushes to disk (unless a later FlushFileSystem covers it) and closes.
+    void Commit(bool flushToDisk = true);
 private:
     void* file_ = nullptr;
     std::string shown_;
 };
+
+// Flushes the file system holding `folder` to the disk (see platform::FlushFileSystem).
+// Throws FileError naming `shownName` when it fails.
+void FlushFileSystem(const std::filesystem::path& folder, const std::string& shownName);
 
 // Reads a whole file by its native path; false when it cannot be read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out);

@@ -1,6 +1,9 @@
 #include "archive/export_tunnels.h"
 
+#include <filesystem>
+
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace vvc::archive {
 
@@ -28,8 +31,12 @@ ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std:
     // Without the configuration folder the run would pack the current directory.
     if (path.empty())
         return {false, std::string(kZippingFailed) + "\nThe OpenVPN configuration folder is not known."};
+    bool createdFolder = false;
     try {
-        if (!platform::DirectoryExists(Exportpath)) platform::CreateDirectory(Exportpath);
+        if (!platform::DirectoryExists(Exportpath)) {
+            platform::CreateDirectory(Exportpath);
+            createdFolder = true;
+        }
     } catch (const std::exception& e) {
         return {false, std::string(kZippingFailed) + "\nThe export folder cannot be created.\n" + e.what()};
     }
@@ -59,12 +66,24 @@ ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std:
             if (active) zip.Progress = nullptr;
         }
     } unhook{m_cZ, listen};
+    // A failed export leaves no empty folder of its own behind.
+    struct RemoveFolder {
+        const std::string& folder;
+        bool active;
+        ~RemoveFolder() {
+            std::error_code ec;
+            if (active) std::filesystem::remove(platform::NativePath(folder), ec);  // only when still empty
+        }
+    } removeFolder{Exportpath, createdFolder};
     try {
         m_cZ.Zip();
     } catch (const std::exception& e) {
         return {false, std::string(kZippingFailed) + "\n" + e.what()};
     }
-    if (m_cZ.Success()) return {true, kExportedTo + m_cZ.ZipFile()};
+    if (m_cZ.Success()) {
+        removeFolder.active = false;
+        return {true, kExportedTo + m_cZ.ZipFile()};
+    }
     return {false, reason.empty() ? std::string(kZippingFailed) : std::string(kZippingFailed) + "\n" + reason};
 }
 

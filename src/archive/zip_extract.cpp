@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/native_files.h"
+#include "platform/fault_injection.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -365,6 +366,7 @@ private:
             std::snprintf(name, sizeof name, ".vvc-import-%08x", static_cast<unsigned>(rd()));
             fs::path candidate = destNative_ / name;
             std::error_code ec;
+            platform::fault::Point(platform::fault::Op::Write, dest_);
             if (fs::create_directory(candidate, ec)) {
                 staging_ = candidate;
                 platform::RestrictToOwner(staging_, true);
@@ -387,6 +389,9 @@ private:
             detail::SetFileTime(item.staged, item.mtime);
             Report();
         }
+        // Everything staged reaches the disk before anything is moved into place:
+        // one flush for all files where the system can, instead of one per file.
+        if (platform::kFlushFileSystemWorks) detail::FlushFileSystem(staging_, destShown());
     }
 
     // Tells the handler how far the import is; stops it when the handler asks to.
@@ -449,6 +454,7 @@ private:
         } closer{f};
         std::error_code ec;
         fs::remove(item.staged, ec);
+        platform::fault::Point(platform::fault::Op::Write, item.destination);
         detail::NewFile out(item.staged, item.destination);
         std::vector<char> buffer(kChunk);
         zip_uint64_t got = 0;
@@ -477,7 +483,7 @@ private:
             Report();
         }
         if (got != item.size) Damaged(item, "less data than its size says");
-        out.Commit();
+        out.Commit(/*flushToDisk=*/!platform::kFlushFileSystemWorks);
         platform::RestrictToOwner(item.staged, false);
         return true;
     }
@@ -495,6 +501,7 @@ private:
             fs::path native = platform::NativePath(programPath);
             std::error_code ec;
             if (fs::is_directory(fs::symlink_status(native, ec))) return;
+            platform::fault::Point(platform::fault::Op::Write, programPath);
             if (!fs::create_directory(native, ec) || ec)
                 throw FileError(programPath, "Cannot create the folder (" + (ec ? ec.message() : std::string("a file of that name exists")) + ")");
             platform::RestrictToOwner(native, true);
@@ -514,24 +521,25 @@ private:
                 std::error_code ec;
                 Placed p{native, {}};
                 if (fs::exists(fs::symlink_status(native, ec))) {
+                    // The old file stays in place under a second name (or as a copy),
+                    // so the rename below replaces it in one step: it is never missing.
                     p.backup = staging_ / ("b" + std::to_string(++backups));
-                    fs::rename(native, p.backup, ec);
+                    platform::fault::Point(platform::fault::Op::Copy, item.destination);
+                    fs::create_hard_link(native, p.backup, ec);
+                    if (ec) fs::copy_file(native, p.backup, ec);
                     if (ec) throw FileError(item.destination, "Cannot replace the file (" + ec.message() + ")");
                 }
+                platform::fault::Point(platform::fault::Op::Rename, item.destination);
                 fs::rename(item.staged, native, ec);
-                if (ec) {
-                    std::error_code ignored;
-                    if (!p.backup.empty()) fs::rename(p.backup, native, ignored);
-                    throw FileError(item.destination, "Cannot write the file (" + ec.message() + ")");
-                }
+                if (ec) throw FileError(item.destination, "Cannot write the file (" + ec.message() + ")");
                 placed.push_back(p);
                 result_.written.push_back(item.destination);
             }
         } catch (const std::exception& e) {
             std::error_code ec;
             for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-                fs::remove(it->destination, ec);
-                if (!it->backup.empty()) fs::rename(it->backup, it->destination, ec);
+                if (!it->backup.empty()) fs::rename(it->backup, it->destination, ec);  // replaces the new file
+                else fs::remove(it->destination, ec);
             }
             for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) fs::remove(*it, ec);
             throw Failure{ExtractStatus::Failed, std::string("The import failed, nothing was changed: ") + e.what()};

@@ -1,5 +1,6 @@
 #include "common/text_lines.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/errors.h"
@@ -10,12 +11,15 @@ namespace vvc {
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
+    // Files of tens of thousands of lines (ipsec.conf) are split at every read.
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r')) + 1);
     std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r') continue;
+    for (;;) {
+        const std::size_t i = bytes.find('\r', start);
+        if (i == std::string_view::npos) break;
         lines.emplace_back(bytes.substr(start, i - start));
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
         start = i + 1;
+        if (start < bytes.size() && bytes[start] == '\n') ++start;
     }
     if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
     return lines;
@@ -23,6 +27,9 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string out;
+    std::size_t size = 0;
+    for (const auto& line : lines) size += line.size() + 2;
+    out.reserve(size);
     for (const auto& line : lines) {
         out += line;
         out += "\r\n";

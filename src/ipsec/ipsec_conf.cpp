@@ -70,11 +70,11 @@ void RequireWritable(const std::string& path) {
 // The new content goes into a fresh scratch file (an old one left by an
 // interrupted run is replaced whole), which then takes the place of ipsec.conf in
 // one rename, so ipsec.conf is always either the old file or the new one.
-void Commit(const std::string& Frompath, bool confExists, const std::vector<std::string>& lines) {
+void Commit(const std::string& Frompath, bool confExists, const std::string& bytes) {
     const std::string conf = IpsecConfPath(Frompath);
     const std::string scratch = IpsecScratchPath(Frompath);
     if (confExists) RequireWritable(conf);
-    platform::WriteFileAtomic(scratch, JoinLines(lines), /*ownerOnly=*/true);
+    platform::WriteFileAtomic(scratch, bytes, /*ownerOnly=*/true);
     try {
         platform::ReplaceFile(scratch, conf);
     } catch (const FileError&) {
@@ -264,16 +264,53 @@ std::string TunnelNameFromEntry(std::string_view entry, std::string_view selecte
 
 // ---- writing -----------------------------------------------------------------
 
-std::vector<std::string> RemoveSectionLines(const std::vector<std::string>& lines, std::string_view name) {
-    const std::string start = StartLine(name);
-    std::vector<std::string> kept;
-    bool skipping = false;
-    for (const std::string& line : lines) {
-        if (skipping && IsTopLevelLine(line)) skipping = false;
-        if (line == start) skipping = true;
-        if (!skipping) kept.push_back(line);
+namespace {
+
+// The removal rule, line by line: false for the lines of the sections named `name`.
+class SectionFilter {
+public:
+    explicit SectionFilter(std::string_view name) : start_(StartLine(name)) {}
+    bool Keep(std::string_view line) {
+        if (skipping_ && IsTopLevelLine(line)) skipping_ = false;
+        if (line == start_) skipping_ = true;
+        return !skipping_;
     }
+private:
+    std::string start_;
+    bool skipping_ = false;
+};
+
+}  // namespace
+
+std::vector<std::string> RemoveSectionLines(const std::vector<std::string>& lines, std::string_view name) {
+    SectionFilter filter(name);
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (filter.Keep(line)) kept.push_back(line);
     return kept;
+}
+
+std::string RemoveSectionBytes(std::string_view bytes, std::string_view name) {
+    // The lines as SplitLines cuts them, kept or dropped as RemoveSectionLines does,
+    // without a string per line.
+    SectionFilter filter(name);
+    std::string out;
+    out.reserve(bytes.size() + 2);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\r', start);
+        const std::size_t next = end == std::string_view::npos ? bytes.size()
+                                 : end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2
+                                                                                      : end + 1;
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = bytes.substr(start, end - start);
+        if (filter.Keep(line)) {
+            out += line;
+            out += "\r\n";
+        }
+        start = next;
+    }
+    return out;
 }
 
 void AppendSection(const std::string& Frompath, const Section& s) {
@@ -290,16 +327,14 @@ void AppendSection(const std::string& Frompath, const Section& s) {
 void RemoveTunnelSection(const std::string& Frompath, std::string_view name) {
     const Conf conf = ReadConf(Frompath);
     if (!conf.exists) return;
-    Commit(Frompath, true, RemoveSectionLines(SplitLines(conf.bytes), name));
+    Commit(Frompath, true, RemoveSectionBytes(conf.bytes, name));
 }
 
 void ReplaceSection(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
-    std::vector<std::string> section = SectionLines(s);
+    const std::string section = JoinLines(SectionLines(s));
     const Conf conf = ReadConf(Frompath);
-    std::vector<std::string> lines = RemoveSectionLines(SplitLines(conf.bytes), s.name);
-    lines.insert(lines.end(), section.begin(), section.end());
-    Commit(Frompath, conf.exists, lines);
+    Commit(Frompath, conf.exists, RemoveSectionBytes(conf.bytes, s.name) + section);
 }
 
 }  // namespace vvc::ipsec

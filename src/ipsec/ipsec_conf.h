@@ -137,6 +137,9 @@ std::string TunnelNameFromEntry(std::string_view entry, std::string_view selecte
 // is not blank and starts in column 0 (another conn, a config or ca block, a
 // comment), or to the end. Every other line is kept, in order.
 std::vector<std::string> RemoveSectionLines(const std::vector<std::string>& lines, std::string_view name);
+// The same on the file's bytes: JoinLines(RemoveSectionLines(SplitLines(bytes), name)),
+// without a string per line (the rewrites of ipsec.conf use it).
+std::string RemoveSectionBytes(std::string_view bytes, std::string_view name);
 
 // Appends the section at the end of ipsec.conf, creating the file (owner-only on
 // Linux: it holds preshared keys) when missing. An unterminated last line is ended

@@ -2,6 +2,7 @@
 // (CodePageByteToChar / CharToCodePageByte) lives with each system's implementation.
 #include "platform/codepage.h"
 
+#include <array>
 #include <cstdio>
 
 #include "platform/errors.h"
@@ -89,12 +90,17 @@ std::string FoldUtf8(std::string_view utf8) {
 }
 
 std::string FoldCodePage(std::string_view bytes) {
+    // One table for the code page, made once: listings fold every name they sort.
+    static const auto table = [] {
+        std::array<char, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const int b = CharToCodePageByte(FoldCase(CodePageByteToChar(static_cast<unsigned char>(i))));
+            t[static_cast<std::size_t>(i)] = static_cast<char>(b >= 0 ? b : i);
+        }
+        return t;
+    }();
     std::string out(bytes);
-    for (char& ch : out) {
-        const char32_t folded = FoldCase(CodePageByteToChar(static_cast<unsigned char>(ch)));
-        const int b = CharToCodePageByte(folded);
-        if (b >= 0) ch = static_cast<char>(b);
-    }
+    for (char& ch : out) ch = table[static_cast<unsigned char>(ch)];
     return out;
 }
 

@@ -39,6 +39,13 @@ std::FILE* CreateNewFile(const std::filesystem::path& path, std::string* reason)
 // The stream stays open.
 bool FlushToDisk(std::FILE* file);
 
+// True where FlushFileSystem flushes everything written so far in one call (Linux):
+// many new files are then written without a flush each and flushed together.
+extern const bool kFlushFileSystemWorks;
+// Flushes the file system holding `folder` to the disk; false when it fails, with
+// *reason the system's reason. Does nothing where kFlushFileSystemWorks is false.
+bool FlushFileSystem(const std::filesystem::path& folder, std::string* reason);
+
 // Opens a file for reading in binary mode; null when it cannot.
 std::FILE* OpenForReading(const std::filesystem::path& path);
 

@@ -1,12 +1,60 @@
 #include "ssltls/tunnel_file.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "common/file_helpers.h"
 #include "common/registry_helpers.h"
 #include "common/text_lines.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace vvc::ssltls {
+
+namespace {
+
+// Makes a flow over several files all-or-nothing: each file's content is kept before
+// its first change, and when a later step fails every kept file is put back (a file
+// that did not exist is removed again). Each single change is atomic already.
+class UndoJournal {
+public:
+    void Keep(const std::string& file) {
+        for (const Kept& k : kept_)
+            if (k.file == file) return;
+        Kept k{file, false, {}, true};
+        std::error_code ec;
+        const auto status = std::filesystem::status(platform::NativePath(file), ec);
+        if (!ec && std::filesystem::is_regular_file(status)) {
+            k.existed = true;
+            k.bytes = platform::ReadFileBytes(file);
+            using std::filesystem::perms;
+            k.ownerOnly = (status.permissions() & (perms::group_all | perms::others_all)) == perms::none;
+        }
+        kept_.push_back(std::move(k));
+    }
+    // Best effort, latest change first; the caller rethrows the original error.
+    void Undo() noexcept {
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+            try {
+                if (it->existed) platform::WriteFileAtomic(it->file, it->bytes, it->ownerOnly);
+                else if (std::filesystem::exists(platform::NativePath(it->file))) platform::DeleteFile(it->file);
+            } catch (...) {
+            }
+        }
+    }
+
+private:
+    struct Kept {
+        std::string file;
+        bool existed;
+        std::string bytes;
+        bool ownerOnly;
+    };
+    std::vector<Kept> kept_;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Files of one tunnel
@@ -292,7 +340,16 @@ std::vector<std::string> DeleteFiles(const std::string& path, const std::string&
 }
 
 void DeleteTunnel(const std::string& path, const std::string& name) {
-    for (const std::string& file : DeleteFiles(path, name)) RemoveFile(file);
+    UndoJournal journal;
+    try {
+        for (const std::string& file : DeleteFiles(path, name)) {
+            journal.Keep(file);
+            RemoveFile(file);
+        }
+    } catch (...) {
+        journal.Undo();
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -423,16 +480,48 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
 }
 
 void ExecuteSave(const SavePlan& plan) {
-    if (plan.askOverwrite) {
-        for (const std::string& file : plan.overwriteRemovals) RemoveFile(file);
+    // A step that fails puts every file back as it was: a tunnel is never left
+    // half-saved or half-renamed.
+    UndoJournal journal;
+    try {
+        if (plan.askOverwrite) {
+            for (const std::string& file : plan.overwriteRemovals) {
+                // A file the copies below replace stays until it is replaced, so
+                // it is never missing in between (unless a rename must put the old
+                // tunnel's file there first: a rename does not replace).
+                const bool replaced = std::any_of(plan.copies.begin(), plan.copies.end(), [&](const FilePair& c) {
+                    return c.second == file && FileExists(c.first);
+                });
+                const bool renamedOnto = plan.rename && std::any_of(plan.renames.begin(), plan.renames.end(),
+                                                                    [&](const FilePair& r) { return r.second == file; });
+                if (replaced && !renamedOnto) continue;
+                journal.Keep(file);
+                RemoveFile(file);
+            }
+        }
+        if (plan.rename) {
+            if (!plan.oldTunnelFile.empty()) {
+                journal.Keep(plan.oldTunnelFile);
+                RemoveFile(plan.oldTunnelFile);
+            }
+            for (const auto& [from, to] : plan.renames) {
+                journal.Keep(from);
+                journal.Keep(to);
+                Rename(from, to);
+            }
+        }
+        for (const auto& [source, destination] : plan.copies) {
+            journal.Keep(destination);
+            CopyIfExists(source, destination, /*ownerOnly=*/true);
+        }
+        journal.Keep(plan.tunnelFile);
+        WriteLinesAtomic(plan.tunnelFile, plan.tunnelLines);
+        journal.Keep(CertListPath(plan.path));
+        WriteCertList(plan.path, plan.name);
+    } catch (...) {
+        journal.Undo();
+        throw;
     }
-    if (plan.rename) {
-        if (!plan.oldTunnelFile.empty()) RemoveFile(plan.oldTunnelFile);
-        for (const auto& [from, to] : plan.renames) Rename(from, to);
-    }
-    for (const auto& [source, destination] : plan.copies) CopyIfExists(source, destination, /*ownerOnly=*/true);
-    WriteLinesAtomic(plan.tunnelFile, plan.tunnelLines);
-    WriteCertList(plan.path, plan.name);
 }
 
 }  // namespace vvc::ssltls

@@ -1,6 +1,7 @@
 // File services over program paths (Linux).
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/fault_injection.h"
 #include "platform/linux/native.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
@@ -96,6 +98,7 @@ bool WildMatch(std::string_view pat, std::string_view name) {
 // when `firstOnly`.
 std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
     std::vector<std::string> out;
+    std::vector<std::pair<std::string, std::string>> found;  // folded name, name
     std::string dirPart, namePart;
     SplitPattern(pattern, &dirPart, &namePart);
     if (namePart.empty()) return out;
@@ -104,22 +107,34 @@ std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
     std::error_code ec;
     const fs::path dir = dirPart.empty() ? fs::current_path(ec) : NativePath(dirPart);
     if (ec) return out;
-    fs::directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string utf8 = it->path().filename().string();
+    // Read with the system's own calls: a folder of thousands of tunnels is listed
+    // at every refresh of the main window.
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return out;
+    const int dirFd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view utf8 = e->d_name;
         if (utf8.empty() || utf8[0] == '.') continue;  // hidden
         std::string name;
-        if (!linux_detail::NativeNameToCodePage(utf8, &name)) continue;  // the program could not name it
-        if (!WildMatch(folded, detail::FoldCodePage(name))) continue;
-        struct stat st;
-        if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        out.push_back(std::move(name));
+        if (!linux_detail::NativeNameToCodePage(std::string(utf8), &name)) continue;  // the program could not name it
+        std::string key = detail::FoldCodePage(name);
+        if (!WildMatch(folded, key)) continue;
+        // The entry knows its type without a stat, except for links (followed) and
+        // file systems that do not say.
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular = ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!regular) continue;
+        found.emplace_back(std::move(key), std::move(name));
         if (firstOnly) break;
     }
-    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        const std::string fa = detail::FoldCodePage(a), fb = detail::FoldCodePage(b);
-        return fa != fb ? fa < fb : a < b;
-    });
+    ::closedir(d);
+    // Folded once per name, not at every comparison.
+    std::sort(found.begin(), found.end());
+    out.reserve(found.size());
+    for (auto& entry : found) out.push_back(std::move(entry.second));
     return out;
 }
 
@@ -192,6 +207,7 @@ bool DirectoryExists(const std::string& path) {
 }
 
 void CreateDirectory(const std::string& path) {
+    fault::Point(fault::Op::Write, path);
     if (::mkdir(NativePath(path).c_str(), 0777) != 0)
         throw FileError(path, Reason("Cannot create the folder", errno));
 }
@@ -206,6 +222,8 @@ std::string ReadFileBytes(const std::string& path) {
     Fd fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw FileError(path, Reason("Cannot read the file", errno));
     std::string bytes;
+    struct stat st;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -220,6 +238,7 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileAtomic(const std::string& path, const std::string& bytes, bool ownerOnly) {
+    fault::Point(fault::Op::Write, path);
     mode_t mode = 0666;
     struct stat st;
     if (::stat(NativePath(path).c_str(), &st) == 0) mode = st.st_mode & 0777;  // keep who may read it
@@ -229,6 +248,7 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, bool own
 }
 
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool ownerOnly) {
+    fault::Point(fault::Op::Write, path);
     Fd fd(::open(NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerOnly ? 0600 : 0666));
     if (fd.get() < 0) throw FileError(path, Reason("Cannot write the file", errno));
     WriteAll(fd.get(), bytes.data(), bytes.size(), path, "Cannot write the file");
@@ -236,6 +256,7 @@ void AppendFileBytes(const std::string& path, const std::string& bytes, bool own
 }
 
 void RenameFile(const std::string& from, const std::string& to) {
+    fault::Point(fault::Op::Rename, from);
     const fs::path source = NativePath(from);
     fs::path target = NativePath(to);
     struct stat ss, ts;
@@ -270,6 +291,7 @@ void RenameFile(const std::string& from, const std::string& to) {
 }
 
 void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
+    fault::Point(fault::Op::Copy, to);
     Fd in(::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) throw FileError(from, Reason("Cannot read the file", errno));
     struct stat st;
@@ -290,6 +312,7 @@ void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
 }
 
 void DeleteFile(const std::string& path) {
+    fault::Point(fault::Op::Delete, path);
     const fs::path native = NativePath(path);
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0) throw FileError(path, Reason("Cannot delete the file", errno));
@@ -300,6 +323,7 @@ void DeleteFile(const std::string& path) {
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {
+    fault::Point(fault::Op::Rename, to);
     const fs::path source = NativePath(from);
     const fs::path target = NativePath(to);
     struct stat st;

@@ -47,6 +47,17 @@ std::FILE* CreateNewFile(const fs::path& path, std::string* reason) {
 
 bool FlushToDisk(std::FILE* file) { return std::fflush(file) == 0 && ::fsync(fileno(file)) == 0; }
 
+const bool kFlushFileSystemWorks = true;
+
+bool FlushFileSystem(const fs::path& folder, std::string* reason) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) *reason = std::strerror(err);
+    return ok;
+}
+
 std::FILE* OpenForReading(const fs::path& path) { return std::fopen(path.c_str(), "rbe"); }
 
 }  // namespace vvc::platform

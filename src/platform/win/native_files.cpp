@@ -61,6 +61,11 @@ std::FILE* CreateNewFile(const fs::path& path, std::string* reason) {
 
 bool FlushToDisk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
+// No call flushes a whole volume without administrator rights: each file is flushed.
+const bool kFlushFileSystemWorks = false;
+
+bool FlushFileSystem(const fs::path& /*folder*/, std::string* /*reason*/) { return true; }
+
 std::FILE* OpenForReading(const fs::path& path) { return _wfopen(path.c_str(), L"rb"); }
 
 }  // namespace vvc::platform

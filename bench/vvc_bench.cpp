@@ -1,0 +1,352 @@
+// The benchmarks: each of our figures against a peer measured in the same run on
+// the same data, printed as one Markdown table.
+//
+//   vvc_bench [--client <varnook-client>] [--empty <empty_window>] [--work <folder>]
+//
+// Times are medians of several runs (wall clock). The work folder (default: the
+// temporary folder) receives the data; it is removed at the end.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/client_settings.h"
+#include "app/sample_installation.h"
+#include "app/tunnel_list.h"
+#include "archive/export_tunnels.h"
+#include "archive/zip_extract.h"
+#include "common/text_lines.h"
+#include "ipsec/ipsec_conf.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+extern char** environ;
+
+namespace {
+
+const std::string kFrompath = "C:\\Program Files\\OpenVPN";
+const std::string kPath = kFrompath + "\\config\\";
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Median of `runs` timings of `work`; `prepare` runs untimed before each.
+double Median(int runs, const std::function<void()>& work, const std::function<void()>& prepare = {}) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare) prepare();
+        const auto start = Clock::now();
+        work();
+        t.push_back(Seconds(Clock::now() - start));
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// Runs a program and waits for it; false when it did not end with 0.
+bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+         const std::string& cwd = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> a, ev;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const auto& s : env) ev.push_back(const_cast<char*>(s.c_str()));
+    ev.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), ev.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void MustRun(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}, const std::string& cwd = {}) {
+    if (!Run(argv, env, cwd)) {
+        std::cerr << "failed: " << argv[0] << "\n";
+        std::exit(1);
+    }
+}
+
+void Write(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Crlf(const std::vector<std::string>& lines) { return vvc::JoinLines(lines); }
+
+fs::path Native(const fs::path& prefix, const std::string& programPath) {
+    // Only the program paths below C:\ used here.
+    std::string rel = programPath.substr(3);
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    return prefix / "drive_c" / rel;
+}
+
+std::string TunnelText(int i) {
+    return Crlf({"# Tunnel type: Client", "client", "dev tun", "proto udp", "remote 192.0.2." + std::to_string(i % 250) + " 1194",
+                 "ca T" + std::to_string(i) + "_CA.pem", "cert T" + std::to_string(i) + "_Publickey.pem",
+                 "key T" + std::to_string(i) + "_Privatekey.pem", "verb 3"});
+}
+
+std::string Sections(int count, int from = 0) {
+    std::string out = Crlf({"# ipsec.conf", "config setup", " plutodebug=none", ""});
+    for (int i = from; i < from + count; ++i) {
+        vvc::ipsec::Section s;
+        s.kind = i % 2 ? vvc::ipsec::TunnelKind::X509 : vvc::ipsec::TunnelKind::PresharedKey;
+        s.name = "ipsec" + std::to_string(i);
+        s.ipAddress = "198.51.100." + std::to_string(i % 250);
+        s.remoteSubnet = "10." + std::to_string(i % 250) + ".0.0/16";
+        s.caCertificate = "ca" + std::to_string(i) + ".pem";
+        s.rekeying = "yes";
+        s.mac = "00-11-22-33-44-55";
+        s.presharedKey = "secret-" + std::to_string(i);
+        s.network = vvc::ipsec::Network::Lan;
+        s.authMode = vvc::ipsec::AuthMode::SHA;
+        s.pfs = vvc::ipsec::Pfs::Yes;
+        out += Crlf(vvc::ipsec::SectionLines(s));
+    }
+    return out;
+}
+
+// Lays `count` tunnel files and an ipsec.conf of `count` sections into the prefix.
+void LayTunnels(const fs::path& prefix, int count) {
+    const fs::path config = Native(prefix, kPath);
+    fs::remove_all(config);
+    fs::create_directories(config);
+    for (int i = 0; i < count; ++i) Write(config / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
+    Write(Native(prefix, vvc::IpsecConfPath(kFrompath)), Sections(count));
+}
+
+// The peer of the list: the least the same work needs, written plainly: read the
+// folder, keep the names holding ".ovpn", read ipsec.conf and keep its start lines.
+std::size_t BareList(const fs::path& prefix) {
+    std::vector<std::string> list;
+    DIR* d = opendir(Native(prefix, kPath).c_str());
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name[0] != '.' && name.find(".ovpn") != std::string::npos) list.push_back(name.substr(0, name.find('.')));
+    }
+    closedir(d);
+    std::ifstream in(Native(prefix, vvc::IpsecConfPath(kFrompath)), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("conn ", 0) == 0) list.push_back(line.substr(5, line.size() - 6));
+    std::sort(list.begin(), list.end());
+    return list.size();
+}
+
+struct Row {
+    std::string what, data;
+    double ours = 0, peer = 0;
+    std::string peerName, goal;
+    bool met = true;
+    bool factor = false;  // ours and peer are growth factors, not times
+};
+
+std::string Ms(double s) {
+    std::ostringstream o;
+    o.setf(std::ios::fixed);
+    o.precision(s < 0.01 ? 2 : 1);
+    o << s * 1000 << " ms";
+    return o.str();
+}
+
+std::string Fixed(double v, int digits = 2) {
+    std::ostringstream o;
+    o.setf(std::ios::fixed);
+    o.precision(digits);
+    o << v;
+    return o.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string client, empty, only;
+    fs::path work = fs::temp_directory_path();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--client") client = argv[i + 1];
+        else if (a == "--empty") empty = argv[i + 1];
+        else if (a == "--work") work = argv[i + 1];
+        else if (a == "--only") only = argv[i + 1];  // list, removal, archive or start (for profiling)
+    }
+    std::string tmpl = (work / "vvc-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return 1;
+    const fs::path root = tmpl;
+    const fs::path prefix = root / "prefix";
+    fs::create_directories(prefix / "drive_c");
+    setenv("VARNOOK_PREFIX", prefix.c_str(), 1);
+    const std::string cwd = fs::current_path().string();
+    std::vector<Row> rows;
+
+    // ---- tunnel list -------------------------------------------------------------
+    double listAt[2] = {0, 0}, bareAt[2] = {0, 0};
+    int sizes[2] = {1000, 10000};
+    for (int k = 0; k < 2 && (only.empty() || only == "list"); ++k) {
+        const int n = sizes[k];
+        std::cerr << "tunnel list, " << n << " + " << n << "\n";
+        LayTunnels(prefix, n);
+        std::vector<std::string> list;
+        const double ours = Median(15, [&] { vvc::Checkbtn(list, vvc::kKindBoth, kPath, kFrompath); });
+        if (list.size() != static_cast<std::size_t>(2 * n)) {
+            std::cerr << "the list holds " << list.size() << " entries\n";
+            return 1;
+        }
+        std::size_t bare = 0;
+        const double peer = Median(15, [&] { bare = BareList(prefix); });
+        listAt[k] = ours;
+        bareAt[k] = peer;
+        Row r{"Tunnel list (Checkbtn \"Both\")", std::to_string(n) + " .ovpn + " + std::to_string(n) + " sections", ours,
+              peer, "plain readdir + line scan", n == 10000 ? "< 50 ms" : "", true};
+        if (n == 10000) r.met = ours < 0.050;
+        rows.push_back(r);
+    }
+    // Linear: the time grows with the data as the plain peer's does (ten times the
+    // data; beyond the caches both grow somewhat more than ten times).
+    if (listAt[0] > 0) {
+        Row r{"Tunnel list growth", "1,000 -> 10,000 of each", listAt[1] / listAt[0], bareAt[1] / bareAt[0],
+              "growth of the plain peer", "linear (as the peer)", false, true};
+        r.met = r.ours <= 1.3 * r.peer;
+        rows.push_back(r);
+    }
+
+    // ---- ipsec.conf section removal ---------------------------------------------
+    if (only.empty() || only == "removal") {
+        std::cerr << "ipsec.conf removal, 10 MB\n";
+        fs::remove_all(Native(prefix, kPath));
+        int count = 0;
+        std::string conf;
+        while (conf.size() < 10u * 1000 * 1000) conf = Sections(count += 10000);
+        const fs::path file = Native(prefix, vvc::IpsecConfPath(kFrompath));
+        const std::string victim = "ipsec" + std::to_string(count / 2);
+        const double ours = Median(
+            5, [&] { vvc::ipsec::RemoveTunnelSection(kFrompath, victim); }, [&] { Write(file, conf); });
+        const fs::path copy = root / "copy.conf";
+        const double peer = Median(
+            5, [&] { MustRun({"cp", file.string(), copy.string()}); }, [&] { fs::remove(copy); });
+        const double peerSync = Median(
+            5, [&] { MustRun({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", file.string(), copy.string()}); },
+            [&] { fs::remove(copy); });
+        rows.push_back({"ipsec.conf section removal", Fixed(conf.size() / 1e6, 1) + " MB, " + std::to_string(count) + " sections",
+                        ours, peer, "cp", "within 2 x", ours <= 2 * peer});
+        rows.push_back({"ipsec.conf section removal", "the same", ours, peerSync, "cp + sync of the copy", "", true});
+    }
+
+    // ---- export and import --------------------------------------------------------
+    if (only.empty() || only == "archive") {
+        std::cerr << "export, 5,000 files\n";
+        const std::string tree = "C:\\Tree\\";
+        const fs::path treeNative = Native(prefix, tree);
+        for (int i = 0; i < 5000; ++i) {
+            const fs::path folder = treeNative / ("site" + std::to_string(i % 20));
+            if (i % 2) Write(folder / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
+            else Write(folder / ("T" + std::to_string(i) + "_CA.pem"),
+                       "-----BEGIN CERTIFICATE-----\n" + std::string(900, 'A' + i % 26) + "\n-----END CERTIFICATE-----\n");
+        }
+        const std::string exportPath = "C:\\Out";
+        const fs::path archive = Native(prefix, exportPath) / "varnook.zip";
+        const double ours = Median(3, [&] {
+            vvc::archive::cZip zip;
+            auto r = vvc::archive::ExportTunnels(zip, exportPath, tree, false, false);
+            fs::current_path(cwd);
+            if (!r.success) {
+                std::cerr << r.message << "\n";
+                std::exit(1);
+            }
+        });
+        const fs::path peerZip = root / "peer.zip";
+        const double peer = Median(
+            3, [&] { MustRun({"zip", "-r", "-q", "-6", peerZip.string(), "."}, {}, treeNative.string()); },
+            [&] { fs::remove(peerZip); });
+        rows.push_back({"Export (ExportTunnels)", "5,000 small files, " + Fixed(fs::file_size(archive) / 1e6, 1) + " MB archive",
+                        ours, peer, "zip -r -q -6", "no slower", ours <= peer});
+
+        std::cerr << "import, 5,000 files\n";
+        const fs::path into = Native(prefix, "C:\\Import");
+        const double oursIn = Median(
+            3,
+            [&] {
+                auto r = vvc::archive::vbExtractZIP(exportPath + "\\varnook.zip", "C:\\Import", {});
+                if (!r.ok() || r.written.size() != 5000) {
+                    std::cerr << r.message << "\n";
+                    std::exit(1);
+                }
+            },
+            [&] {
+                fs::remove_all(into);
+                fs::create_directories(into);
+            });
+        const double peerIn = Median(
+            3, [&] { MustRun({"unzip", "-q", archive.string(), "-d", into.string()}); },
+            [&] {
+                fs::remove_all(into);
+                fs::create_directories(into);
+            });
+        rows.push_back({"Import (vbExtractZIP)", "the export's archive", oursIn, peerIn, "unzip -q", "no slower", oursIn <= peerIn});
+    }
+
+    // ---- start-up -----------------------------------------------------------------
+    if (!client.empty() && !empty.empty() && (only.empty() || only == "start")) {
+        std::cerr << "start-up, 1,000 tunnels\n";
+        const fs::path startPrefix = root / "start";
+        fs::create_directories(startPrefix);
+        vvc::LaySampleInstallation(startPrefix, VVC_SAMPLE_SOURCE);
+        setenv("VARNOOK_PREFIX", startPrefix.c_str(), 1);
+        vvc::WriteClientSettings(vvc::ClientSettingsPath(kFrompath), vvc::ClientSettingsForm::Both);
+        for (int i = 0; i < 1000; ++i) Write(Native(startPrefix, kPath) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
+        const fs::path runtime = root / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "VARNOOK_EXIT_WHEN_SHOWN=1",
+                                              "VARNOOK_PREFIX=" + startPrefix.string(),
+                                              "XDG_RUNTIME_DIR=" + runtime.string()};
+        Run({client}, env);  // warm the caches of both
+        Run({empty}, env);
+        Run({empty, "--menu"}, env);
+        std::vector<double> ours, peer, peerMenu;
+        for (int i = 0; i < 15; ++i) {  // interleaved, so a busy moment hits all three
+            ours.push_back(Median(1, [&] { MustRun({client}, env); }));
+            peer.push_back(Median(1, [&] { MustRun({empty}, env); }));
+            peerMenu.push_back(Median(1, [&] { MustRun({empty, "--menu"}, env); }));
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        rows.push_back({"Start until the main window is shown", "1,000 tunnels listed (offscreen)", median(ours),
+                        median(peer), "empty Qt main window", "within 1.3 x", median(ours) <= 1.3 * median(peer)});
+        rows.push_back({"Start until the main window is shown", "the same", median(ours), median(peerMenu),
+                        "empty Qt main window with a menu bar", "", true});
+    }
+
+    fs::current_path(cwd);
+    fs::remove_all(root);
+
+    std::cout << "| What | Data | Ours | Peer | Peer time | Ratio | Goal | Met |\n"
+              << "|---|---|---:|---|---:|---:|---|---|\n";
+    for (const Row& r : rows)
+        std::cout << "| " << r.what << " | " << r.data << " | " << (r.factor ? Fixed(r.ours, 1) + " x" : Ms(r.ours))
+                  << " | " << r.peerName << " | "
+                  << (r.factor ? Fixed(r.peer, 1) + " x" : Ms(r.peer)) << " | " << Fixed(r.ours / r.peer) << " | " << r.goal
+                  << " | "
+                  << (r.goal.empty() ? "" : r.met ? "yes" : "**no**") << " |\n";
+    return 0;
+}
