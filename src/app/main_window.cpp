@@ -381,15 +381,15 @@ void Form1::options_Click() { forms().show(forms().form3()); }
 void Form1::mnAbout_Click() { forms().show(forms().about()); }
 
 void Form1::start_ipsec_Click() {
-    if (!startBatch(StartIpsecBatch(Frompath))) return;
+    if (!StartBatch(dialogs(), StartIpsecBatch(Frompath))) return;
     dialogs().message("IPsec Started", {}, Buttons::Ok, Icon::None);
 }
 
 void Form1::ipseclog_Click() { RunBrowser(IpsecLog(winpath)); }
 
-void Form1::DIPsecs_Click() { startBatch(DeleteIpsecServiceBatch(Frompath)); }
+void Form1::DIPsecs_Click() { StartBatch(dialogs(), DeleteIpsecServiceBatch(Frompath)); }
 
-void Form1::delssltls_Click() { startBatch(DeleteSslTlsServiceBatch(Frompath)); }
+void Form1::delssltls_Click() { StartBatch(dialogs(), DeleteSslTlsServiceBatch(Frompath)); }
 
 void Form1::StartupVPN_Click() {
     if (LBTunnels->count() == 0) {
@@ -398,7 +398,7 @@ void Form1::StartupVPN_Click() {
     }
     const std::string entry = selectedEntry();
     if (!IsSslTlsServiceEntry(entry)) {
-        startBatch(StartServiceBatch(Frompath));
+        StartBatch(dialogs(), StartServiceBatch(Frompath));
         return;
     }
     // The service script creates the service key; ImagePath is written once it has
@@ -412,7 +412,7 @@ void Form1::StartupVPN_Click() {
                                     : platform::WaitResult::NotStarted;
     }
     if (result == platform::WaitResult::NotStarted) {
-        reportBatchNotStarted(script);
+        ReportBatchNotStarted(dialogs(), script);
         return;
     }
     const std::string name = ServiceTunnelName(entry);
@@ -423,18 +423,6 @@ void Form1::StartupVPN_Click() {
                               " was not set as the service.",
                           {}, Buttons::Ok, Icon::Exclamation);
     }
-}
-
-bool Form1::startBatch(const std::string& file) {
-    if (FileExists(file) && RunBrowser1(file)) return true;
-    reportBatchNotStarted(file);
-    return false;
-}
-
-void Form1::reportBatchNotStarted(const std::string& file) {
-    dialogs().message(FileExists(file) ? "The batch file could not be started: " + file
-                                       : "The batch file does not exist: " + file,
-                      {}, Buttons::Ok, Icon::Exclamation);
 }
 
 }  // namespace vvc::gui

@@ -129,10 +129,6 @@ private:
     void ListBoxBoth();
     void applySettings(const ClientSettings& s);
     void setEntries(const std::vector<std::string>& list);
-    // Starts a batch file of the client installation hidden; a missing file or one
-    // that cannot be started is reported, naming it. True when it was started.
-    bool startBatch(const std::string& file);
-    void reportBatchNotStarted(const std::string& file);
 
     void fitClientArea();
 

@@ -1,5 +1,8 @@
 #include "app/service_actions.h"
 
+#include "common/file_helpers.h"
+#include "gui/dialogs.h"
+
 namespace vvc {
 
 std::string StartIpsecBatch(const std::string& Frompath) { return Frompath + "\\ipsec\\startipsec.bat"; }
@@ -16,6 +19,18 @@ std::string ServiceTunnelName(std::string_view entry) { return std::string(entry
 
 std::string ServiceImagePath(const std::string& Frompath, const std::string& tunnelName) {
     return "\"" + Frompath + "\\bin\\openvpn-gui.exe\" --connect " + tunnelName + ".ovpn";
+}
+
+bool StartBatch(gui::Dialogs& dialogs, const std::string& file) {
+    if (FileExists(file) && RunBrowser1(file)) return true;
+    ReportBatchNotStarted(dialogs, file);
+    return false;
+}
+
+void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file) {
+    dialogs.message(FileExists(file) ? "The batch file could not be started: " + file
+                                     : "The batch file does not exist: " + file,
+                    {}, gui::Buttons::Ok, gui::Icon::Exclamation);
 }
 
 }  // namespace vvc

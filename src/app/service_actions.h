@@ -6,6 +6,10 @@
 
 namespace vvc {
 
+namespace gui {
+class Dialogs;
+}
+
 // Registry key of the SSL/TLS service (HKEY_LOCAL_MACHINE) and its value.
 inline constexpr std::string_view kSslTlsServiceKey = "SYSTEM\\CurrentControlSet\\Services\\SSLTLS";
 inline constexpr std::string_view kImagePathValue = "ImagePath";
@@ -29,5 +33,13 @@ std::string ServiceTunnelName(std::string_view entry);
 // ("C:\Program Files\...") cannot start another program in its place:
 //   "<Frompath>\bin\openvpn-gui.exe" --connect <name>.ovpn
 std::string ServiceImagePath(const std::string& Frompath, const std::string& tunnelName);
+
+// Starts a batch file of the client installation hidden (RunBrowser1). A missing
+// file, or one that cannot be started, is told to the user naming it. True when it
+// was started.
+bool StartBatch(gui::Dialogs& dialogs, const std::string& file);
+// Tells the user that a batch file was not started: that it does not exist, or that
+// it could not be started.
+void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file);
 
 }  // namespace vvc

@@ -2,24 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform/native_files.h"
 
 namespace fs = std::filesystem;
 
@@ -56,75 +45,6 @@ std::string Utf8ToCodePageLossy(std::string_view utf8) {
     return out;
 }
 
-std::string NativeNameToUtf8(const fs::path& name) {
-#ifdef _WIN32
-    std::u8string u = name.u8string();
-    return std::string(u.begin(), u.end());
-#else
-    return name.native();
-#endif
-}
-
-std::string NativeNameToCodePage(const fs::path& name) {
-#ifdef _WIN32
-    const std::wstring& w = name.native();
-    std::string bytes;
-    bytes.reserve(w.size() * 2);
-    for (wchar_t c : w) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>((c >> 8) & 0xFF);
-    }
-    return platform::Utf16leToCodePage(bytes);
-#else
-    return Utf8ToCodePageLossy(name.native());
-#endif
-}
-
-fs::path Utf8ToNativeName(std::string_view utf8) {
-#ifdef _WIN32
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-#else
-    return fs::path(std::string(utf8));
-#endif
-}
-
-bool IsHiddenOrSystem(const fs::path& path) {
-#ifdef _WIN32
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    const std::string name = path.filename().native();
-    return !name.empty() && name[0] == '.';
-#endif
-}
-
-std::optional<std::string> VolumeLabel(const fs::path& folder) {
-#ifdef _WIN32
-    std::error_code ec;
-    fs::path root = fs::absolute(folder, ec).root_path();
-    wchar_t label[MAX_PATH + 1] = {};
-    if (!GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
-        return std::nullopt;
-    if (label[0] == 0) return std::nullopt;
-    return NativeNameToCodePage(fs::path(label));
-#else
-    (void)folder;
-    return std::nullopt;
-#endif
-}
-
-void RestrictToOwner(const fs::path& path, bool isFolder) {
-#ifdef _WIN32
-    (void)path;
-    (void)isFolder;
-#else
-    std::error_code ec;
-    fs::permissions(path, isFolder ? fs::perms::owner_all : (fs::perms::owner_read | fs::perms::owner_write),
-                    fs::perm_options::replace, ec);
-#endif
-}
-
 std::time_t FileTime(const fs::path& path) {
     std::error_code ec;
     auto t = fs::last_write_time(path, ec);
@@ -139,23 +59,11 @@ void SetFileTime(const fs::path& path, std::time_t t) {
 }
 
 NewFile::NewFile(const fs::path& path, const std::string& shownName) : shown_(shownName) {
-#ifdef _WIN32
-    int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) throw FileError(shownName, "The file cannot be created");
-    file_ = _fdopen(fd, "wb");
-    if (!file_) {
-        _close(fd);
-        throw FileError(shownName, "The file cannot be created");
-    }
-#else
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileError(shownName, std::string("The file cannot be created (") + std::strerror(errno) + ")");
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        ::close(fd);
-        throw FileError(shownName, "The file cannot be created");
-    }
-#endif
+    std::string reason;
+    file_ = platform::CreateNewFile(path, &reason);
+    if (!file_)
+        throw FileError(shownName, reason.empty() ? std::string("The file cannot be created")
+                                                  : "The file cannot be created (" + reason + ")");
 }
 
 NewFile::~NewFile() {
@@ -170,41 +78,16 @@ void NewFile::Write(const char* data, std::size_t size) {
 
 void NewFile::Commit(bool flushToDisk) {
     FILE* f = static_cast<FILE*>(file_);
-    bool ok = std::fflush(f) == 0;
-    if (flushToDisk) {
-#ifdef _WIN32
-        ok = ok && _commit(_fileno(f)) == 0;
-#else
-        ok = ok && ::fsync(fileno(f)) == 0;
-#endif
-    }
+    bool ok = flushToDisk ? platform::FlushToDisk(f) : std::fflush(f) == 0;
     ok = std::fclose(f) == 0 && ok;
     file_ = nullptr;
     if (!ok) throw FileError(shown_, "The file cannot be written (is the disk full?)");
 }
 
-#ifdef _WIN32
-const bool kFlushFileSystemWorks = false;
-
-void FlushFileSystem(const fs::path&, const std::string&) {}
-#else
-const bool kFlushFileSystemWorks = true;
-
 void FlushFileSystem(const fs::path& folder, const std::string& shownName) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok) throw FileError(shownName, std::string("The files cannot be written (") + std::strerror(err) + ")");
-}
-#endif
-
-std::FILE* OpenForReading(const fs::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rbe");
-#endif
+    std::string reason;
+    if (!platform::FlushFileSystem(folder, &reason))
+        throw FileError(shownName, "The files cannot be written (" + reason + ")");
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& out) {

@@ -1,35 +1,16 @@
 #pragma once
-// File system details the zip library and the import need beyond the platform
-// layer's program-path services: native names in the code page and in UTF-8, the
-// hidden and system marks, volume labels, owner-only files and file times.
-#include <cstdint>
-#include <cstdio>
+// File details the zip library and the import share: entry names in the code page,
+// file times, new files flushed to the disk, whole-file reads and password wiping.
+// What differs between systems is in platform/native_files.h.
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vvc::archive::detail {
 
-// A native file name in the code page; characters it cannot hold become '?'.
-std::string NativeNameToCodePage(const std::filesystem::path& name);
-// A native file name in UTF-8 (Linux: the name's bytes as they are).
-std::string NativeNameToUtf8(const std::filesystem::path& name);
-// A native path component from UTF-8.
-std::filesystem::path Utf8ToNativeName(std::string_view utf8);
 // UTF-8 -> code page, characters it cannot hold becoming '?'.
 std::string Utf8ToCodePageLossy(std::string_view utf8);
-
-// Hidden or system file (Linux: a name beginning with ".").
-bool IsHiddenOrSystem(const std::filesystem::path& path);
-
-// The volume label of the drive holding `folder` (code page); none where the
-// system has no labels (Linux) or the drive has none.
-std::optional<std::string> VolumeLabel(const std::filesystem::path& folder);
-
-// Readable by the owner only (Linux); nothing on Windows, where the folder's rights apply.
-void RestrictToOwner(const std::filesystem::path& path, bool isFolder);
 
 // Last write time as a time_t (0 when it cannot be read); setting it (errors ignored).
 std::time_t FileTime(const std::filesystem::path& path);
@@ -51,15 +32,9 @@ private:
     std::string shown_;
 };
 
-// True where FlushFileSystem flushes everything written so far in one call (Linux):
-// many new files are then written without a flush each and flushed together.
-extern const bool kFlushFileSystemWorks;
-// Flushes the file system holding `folder` to the disk. Throws FileError naming
-// `shownName` when it fails.
+// Flushes the file system holding `folder` to the disk (see platform::FlushFileSystem).
+// Throws FileError naming `shownName` when it fails.
 void FlushFileSystem(const std::filesystem::path& folder, const std::string& shownName);
-
-// Opens a file for reading in binary mode by its native path; null when it cannot.
-std::FILE* OpenForReading(const std::filesystem::path& path);
 
 // Reads a whole file by its native path; false when it cannot be read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out);

@@ -16,6 +16,7 @@
 #include "common/file_helpers.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/native_files.h"
 #include "platform/fault_injection.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
@@ -256,7 +257,7 @@ private:
             throw Failure{ExtractStatus::DestinationMissing, "The folder cannot be opened: " + destShown()};
         index_.emplace(destNative_);
 
-        std::FILE* f = detail::OpenForReading(platform::NativePath(source_));
+        std::FILE* f = platform::OpenForReading(platform::NativePath(source_));
         if (!f) throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
         zip_error_t error;
         zip_error_init(&error);
@@ -452,7 +453,7 @@ private:
             if (fs::create_directory(candidate, ec)) {
                 staging_ = candidate;
                 index_->Added(staging_, true);
-                detail::RestrictToOwner(staging_, true);
+                platform::RestrictToOwner(staging_, true);
                 return;
             }
         }
@@ -474,7 +475,7 @@ private:
         }
         // Everything staged reaches the disk before anything is moved into place:
         // one flush for all files where the system can, instead of one per file.
-        if (detail::kFlushFileSystemWorks) detail::FlushFileSystem(staging_, destShown());
+        if (platform::kFlushFileSystemWorks) detail::FlushFileSystem(staging_, destShown());
     }
 
     // Tells the handler how far the import is; stops it when the handler asks to.
@@ -566,8 +567,8 @@ private:
             Report();
         }
         if (got != item.size) Damaged(item, "less data than its size says");
-        out.Commit(/*flushToDisk=*/!detail::kFlushFileSystemWorks);
-        detail::RestrictToOwner(item.staged, false);
+        out.Commit(/*flushToDisk=*/!platform::kFlushFileSystemWorks);
+        platform::RestrictToOwner(item.staged, false);
         return true;
     }
 
@@ -588,7 +589,7 @@ private:
             platform::fault::Point(platform::fault::Op::Write, programPath);
             if (!fs::create_directory(native, ec) || ec)
                 throw FileError(programPath, "Cannot create the folder (" + (ec ? ec.message() : std::string("a file of that name exists")) + ")");
-            detail::RestrictToOwner(native, true);
+            platform::RestrictToOwner(native, true);
             createdFolders.push_back(native);
             index_->Added(native, true);
         };

@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/native_files.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -382,7 +383,7 @@ private:
             if (StopRequested(c.name.cp)) throw RunError{kZpErrAborted, "cancelled"};
             std::string& data = data_.emplace_back();
             if (!detail::ReadWholeFile(c.native, data))
-                throw RunError{kZpErrRead, "cannot read " + detail::NativeNameToCodePage(c.native)};
+                throw RunError{kZpErrRead, "cannot read " + platform::NativeNameToCodePage(c.native)};
             if (Advance(static_cast<std::int32_t>(kReadShare * ++read / planned.size())))
                 throw RunError{kZpErrAborted, "cancelled"};
             ConvertLineEnds(data, opt_.crlfToLf != 0, opt_.lfToCrlf != 0);
@@ -447,7 +448,7 @@ private:
         }
         if (candidates_.size() + folders_.size() == before) Say(Level::Problem, "zip warning: name not matched: " + spec);
 
-        if (opt_.volumeLabel && !volume_) volume_ = detail::VolumeLabel(nativeFolder);
+        if (opt_.volumeLabel && !volume_) volume_ = platform::VolumeLabel(nativeFolder);
     }
 
     fs::path NativeOf(const std::string& programPath) const {
@@ -474,8 +475,8 @@ private:
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const fs::path& p = it->path();
-            if (!opt_.systemAndHidden && detail::IsHiddenOrSystem(p)) {
-                listing.hidden.push_back(detail::NativeNameToCodePage(p.filename()));
+            if (!opt_.systemAndHidden && platform::IsHiddenOrSystem(p)) {
+                listing.hidden.push_back(platform::NativeNameToCodePage(p.filename()));
                 continue;
             }
             std::error_code sec;
@@ -488,7 +489,7 @@ private:
                 isFolder = fs::is_directory(link);
             }
             if (!isFile && !isFolder) continue;
-            ListedItem item{p, detail::NativeNameToCodePage(p.filename()), detail::NativeNameToUtf8(p.filename()), "", isFile};
+            ListedItem item{p, platform::NativeNameToCodePage(p.filename()), platform::NativeNameToUtf8(p.filename()), "", isFile};
             item.key = FoldName(item.cp);
             listing.items.push_back(std::move(item));
         }

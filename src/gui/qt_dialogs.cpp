@@ -124,10 +124,18 @@ QString QtFileFilter(const std::string& filter) {
     return out.join(QStringLiteral(";;"));
 }
 
+std::filesystem::path OpenFileStart(const std::string& initialDir, const std::string& fileName) {
+    auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    // "C:\certs\ca.pem", "\certs\ca.pem" or a native "/home/...": a full path.
+    const bool fullPath = !fileName.empty() && (isSeparator(fileName[0]) || (fileName.size() >= 2 && fileName[1] == ':'));
+    if (fileName.empty()) return initialDir.empty() ? std::filesystem::path() : platform::NativePath(initialDir);
+    if (fullPath || initialDir.empty()) return platform::NativePath(fileName);
+    return platform::NativePath(isSeparator(initialDir.back()) ? initialDir + fileName : initialDir + "\\" + fileName);
+}
+
 std::optional<std::string> QtDialogs::showOpenFile(const OpenFileRequest& r) {
-    QString dir;
-    if (!r.initialDir.empty()) dir = QString::fromStdString(platform::NativePath(r.initialDir).string());
-    if (!r.fileName.empty()) dir = dir.isEmpty() ? Q(r.fileName) : dir + QLatin1Char('/') + Q(r.fileName);
+    const std::u8string start = OpenFileStart(r.initialDir, r.fileName).u8string();
+    QString dir = QString::fromUtf8(reinterpret_cast<const char*>(start.data()), static_cast<qsizetype>(start.size()));
     for (;;) {
         QString chosen = QFileDialog::getOpenFileName(Owner(), r.title.empty() ? QStringLiteral("Open") : Q(r.title),
                                                             dir, QtFileFilter(r.filter));

@@ -2,6 +2,9 @@
 // Dialogs shown with Qt: message box, input box and open-file dialog.
 #include <QString>
 
+#include <filesystem>
+#include <string>
+
 #include "gui/dialogs.h"
 
 namespace vvc::gui {
@@ -19,6 +22,11 @@ protected:
 
 // "Description|*.a;*.b|Other|*.*" -> "Description (*.a *.b);;Other (*.*)".
 QString QtFileFilter(const std::string& filter);
+
+// Where the open-file dialog starts (native): as the common dialog does, a file name
+// that is a full path is selected in its own folder, whatever the initial folder; any
+// other name is pre-filled in the initial folder. Empty: the current directory.
+std::filesystem::path OpenFileStart(const std::string& initialDir, const std::string& fileName);
 
 // The executable's file name without its extension ("varnook-client").
 std::string ExecutableTitle();

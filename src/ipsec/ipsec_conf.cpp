@@ -9,7 +9,6 @@
 #include "common/text_lines.h"
 #include "ipsec/ipsec_listing.h"
 #include "platform/errors.h"
-#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -76,13 +75,15 @@ void Commit(const std::string& Frompath, bool confExists, const std::string& byt
     const std::string scratch = IpsecScratchPath(Frompath);
     if (confExists) RequireWritable(conf);
     platform::WriteFileAtomic(scratch, bytes, /*ownerOnly=*/true);
-    std::error_code ec;
-    if (platform::fault::Fails(platform::fault::Op::Rename, conf)) ec = std::make_error_code(std::errc::io_error);
-    else std::filesystem::rename(platform::NativePath(scratch), platform::NativePath(conf), ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(platform::NativePath(scratch), ignored);
-        throw FileError(conf, "Cannot replace the file (" + ec.message() + ")");
+    try {
+        platform::ReplaceFile(scratch, conf);
+    } catch (const FileError&) {
+        try {
+            platform::DeleteFile(scratch);
+        } catch (const FileError&) {
+            // The scratch file is rewritten whole next time; the first error is the one to tell.
+        }
+        throw;
     }
 }
 

@@ -5,8 +5,7 @@
 //
 // A point sits at the start of each operation that changes a file: the platform
 // layer's writes, appends, folder creation, renames, copies and deletes, and the few
-// places of the core that change files without it (the replacement of ipsec.conf,
-// the import's staging and moves).
+// places of the core that change files without it (the import's staging and moves).
 #include <functional>
 #include <string>
 

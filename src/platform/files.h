@@ -36,4 +36,9 @@ void RenameFile(const std::string& from, const std::string& to);
 void CopyFile(const std::string& from, const std::string& to, bool ownerOnly = false);
 void DeleteFile(const std::string& path);  // FileError when it fails
 
+// Rename over an existing file in one step: `to` is always either the old file or
+// the new one. A read-only `to` is refused, as WriteFileAtomic refuses it. Both must
+// be on one volume. FileError names `from` when it cannot be found, else `to`.
+void ReplaceFile(const std::string& from, const std::string& to);
+
 }  // namespace vvc::platform

@@ -299,7 +299,7 @@ void Form2::Form_Load() {
     });
     if (TxtRemotePort->text().isEmpty()) setField(kRemotePort, Text(kDefaultRemotePort));
     // Refreshes the adapter list for a later save.
-    run([&] { startBatch(ShowAdaptersBatchPath(main.path)); });
+    run([&] { StartBatch(dialogs(), ShowAdaptersBatchPath(main.path)); });
     run([this] { Visibility(); });
 }
 
@@ -406,14 +406,6 @@ void Form2::BTNClose_Click() { forms().unload(*this); }
 
 void Form2::BtnHelp_Click() { RunBrowser(HelpPage(forms().main().help)); }
 
-bool Form2::startBatch(const std::string& file) {
-    if (FileExists(file) && RunBrowser1(file)) return true;
-    dialogs().message(FileExists(file) ? "The batch file could not be started: " + file
-                                       : "The batch file does not exist: " + file,
-                      {}, Buttons::Ok, Icon::Exclamation);
-    return false;
-}
-
 void Form2::declinedPath() {
     Forms& f = forms();
     Form1& main = f.form1();
@@ -424,7 +416,7 @@ void Form2::declinedPath() {
 
 void Form2::provisionAdapter(const std::string& name) {
     const MainWindowState& main = forms().main();
-    if (startBatch(AddTapBatchPath(main.Frompath)))
+    if (StartBatch(dialogs(), AddTapBatchPath(main.Frompath)))
         dialogs().message(Text(kDriversText), Text(kDriversTitle), Buttons::Ok, Icon::None);
 
     // The list is read once the lister has rewritten it.
@@ -435,10 +427,12 @@ void Form2::provisionAdapter(const std::string& name) {
         listed = RunBrowser1AndWait(lister, kListerLimit);
     }
     if (!listed) {
-        dialogs().message(FileExists(lister) ? "The batch file could not be started or did not finish within " +
-                                                   std::to_string(kListerLimit.count()) + " seconds: " + lister
-                                             : "The batch file does not exist: " + lister,
-                          {}, Buttons::Ok, Icon::Exclamation);
+        if (FileExists(lister))
+            dialogs().message("The batch file could not be started or did not finish within " +
+                                  std::to_string(kListerLimit.count()) + " seconds: " + lister,
+                              {}, Buttons::Ok, Icon::Exclamation);
+        else
+            ReportBatchNotStarted(dialogs(), lister);
     }
 
     AdapterNamingResult named;

@@ -114,7 +114,6 @@ private:
     // the code page cannot hold.
     std::optional<ssltls::TunnelFields> fieldsForSave();
     void provisionAdapter(const std::string& name);
-    bool startBatch(const std::string& file);
     void declinedPath();
     void showFieldsOf(const ssltls::TemplateFieldSet& set);
 

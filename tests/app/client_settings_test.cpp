@@ -92,6 +92,7 @@ TEST(ClientSettings, Preselection) {
 }
 
 TEST(ClientSettings, WrittenWholeOrNotAtAll) {
+    VVC_NEEDS_PREFIX();
     test::TempPrefix prefix;
     prefix.mkdir("C:\\OpenVPN\\bin");
     prefix.put("C:\\OpenVPN\\bin\\vnkcfg.dll", "old content, longer than the new one..........................."

@@ -1,8 +1,11 @@
 // Install paths from the registry, and the texts of the service actions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/install_paths.h"
 #include "app/service_actions.h"
+#include "gui/scripted_dialogs.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
 #include "support/temp_prefix.h"
@@ -16,6 +19,7 @@ void Set(RegRoot root, const std::string& key, const std::string& name, const Re
 }
 
 TEST(InstallPaths, DefaultsWhenTheKeyIsMissing) {
+    VVC_NEEDS_PREFIX();
     test::TempPrefix prefix;
     EXPECT_EQ(ReadFrompath(), "C:\\Program files\\OpenVPN");
     const OtherInstallPaths p = ReadOtherInstallPaths();
@@ -27,6 +31,7 @@ TEST(InstallPaths, DefaultsWhenTheKeyIsMissing) {
 }
 
 TEST(InstallPaths, ValuesGetTheirSeparatorWithoutLookingAtThem) {
+    VVC_NEEDS_PREFIX();
     test::TempPrefix prefix;
     Set(RegRoot::LocalMachine, kInstallKey, "inst_dir", std::string("D:\\Client\\"));
     Set(RegRoot::LocalMachine, kInstallKey, "config_dir", std::string("D:\\cfg\\"));
@@ -41,6 +46,7 @@ TEST(InstallPaths, ValuesGetTheirSeparatorWithoutLookingAtThem) {
 }
 
 TEST(InstallPaths, AnUnsupportedTypeIsError1001) {
+    VVC_NEEDS_PREFIX();
     test::TempPrefix prefix;
     platform::RegCreateKey(RegRoot::LocalMachine, kInstallKey);
     platform::RegKeyPtr key;
@@ -85,6 +91,48 @@ TEST(ServiceActions, BatchFilesAndDocuments) {
     EXPECT_EQ(StartServiceBatch(F), F + "\\bin\\startservice.bat");
     EXPECT_EQ(HelpPage("C:\\help\\"), "C:\\help\\Frame.html");
     EXPECT_EQ(IpsecLog("C:\\Windows"), "C:\\Windows\\debug\\oakley.log");
+}
+
+// The main window and the SSL/TLS editor tell the user the same way.
+TEST(ServiceActions, ABatchFileNotStartedIsToldByName) {
+    VVC_NEEDS_PREFIX();
+    test::TempPrefix prefix;
+    prefix.put("C:\\b\\works.bat", "#!/bin/sh\nexit 0\n");
+    prefix.put("C:\\b\\broken.bat", "#!/nonexistent/interpreter\n");  // exists, cannot be started
+    prefix.mkdir("C:\\b\\folder.bat");
+    for (const char* f : {"works.bat", "broken.bat"})
+        std::filesystem::permissions(prefix.native(std::string("C:\\b\\") + f), std::filesystem::perms::owner_all);
+
+    struct Case {
+        const char* file;
+        const char* message;  // "" = started, nothing told
+    } cases[] = {
+        {"C:\\b\\works.bat", ""},
+        {"C:\\b\\broken.bat", "The batch file could not be started: C:\\b\\broken.bat"},
+        {"C:\\b\\missing.bat", "The batch file does not exist: C:\\b\\missing.bat"},
+        {"C:\\b\\folder.bat", "The batch file does not exist: C:\\b\\folder.bat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        gui::ScriptedDialogs dialogs;
+        dialogs.onUnexpected = [](const std::string& m) { ADD_FAILURE() << m; };
+        const bool told = *c.message != 0;
+        if (told) dialogs.answerMessage(gui::Answer::Ok);
+        EXPECT_EQ(StartBatch(dialogs, c.file), !told);
+        ASSERT_EQ(dialogs.shown().size(), told ? 1u : 0u);
+        if (!told) continue;
+        const auto& box = dialogs.shown().front();
+        EXPECT_EQ(box.text, c.message);
+        EXPECT_EQ(box.title, "varnook-client");
+        EXPECT_EQ(box.buttons, gui::Buttons::Ok);
+        EXPECT_EQ(box.icon, gui::Icon::Exclamation);
+
+        dialogs.clearShown();
+        dialogs.answerMessage(gui::Answer::Ok);
+        ReportBatchNotStarted(dialogs, c.file);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown().front().text, c.message);
+    }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(TunnelList, IpsecLines) {
     for (const auto& [lines, names] : cases) EXPECT_EQ(IpsecTunnelNames(lines), names);
 }
 
-class ListRebuild : public ::testing::Test {
+class ListRebuild : public test::NeedsPrefix {
 protected:
     void SetUp() override {
         for (const char* f : {"office.ovpn", "home.ovpn", "notes.txt", "Old.OVPN", "x.ovpn.bak", ".hidden.ovpn"})

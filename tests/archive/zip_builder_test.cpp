@@ -308,7 +308,7 @@ TEST(cZipRun, BlankBasePathLeavesTheCurrentDirectory) {
     EXPECT_EQ(MakeZipOptionsImage(z.Options()).strings, (std::vector<std::uint8_t>{' ', ' ', ' ', 0}));
 }
 
-TEST(cZipRun, AtMost1022Specifications) {
+TEST(cZipRun, AtMost1022FileSpecs) {
     vvc::test::TempPrefix prefix;
     prefix.mkdir("C:\\cfg");
     cZip z;

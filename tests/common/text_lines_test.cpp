@@ -31,6 +31,7 @@ TEST(TextLines, Split) {
 }
 
 TEST(TextLines, Files) {
+    VVC_NEEDS_PREFIX();
     vvc::test::TempPrefix prefix;
     prefix.mkdir("C:\\t");
     EXPECT_TRUE(vvc::ReadLinesIfExists("C:\\t\\none.txt").empty());

@@ -191,5 +191,28 @@ TEST(QtFileFilter, TakesTheCommonDialogSyntax) {
     EXPECT_EQ(QtFileFilter(""), "");
 }
 
+// A chosen file is remembered as its full path: the dialog opens in its folder with
+// it selected, wherever the initial folder is.
+TEST(OpenFileStart, AFullPathIsSelectedInItsOwnFolder) {
+    vvc::test::TempPrefix prefix;
+    const std::filesystem::path c = prefix.root() / "drive_c";
+    struct Case {
+        const char* initialDir;
+        const char* fileName;
+        std::filesystem::path start;
+    } cases[] = {
+        {"C:\\", "C:\\certs\\ca.pem", c / "certs/ca.pem"},
+        {"C:\\", "/home/admin/keys/ca.pem", "/home/admin/keys/ca.pem"},  // chosen in the dialog: native
+        {"C:\\other", "\\certs\\ca.pem", c / "certs/ca.pem"},
+        {"", "C:\\certs\\ca.pem", c / "certs/ca.pem"},
+        {"C:\\", "ca.pem", c / "ca.pem"},                // a bare name goes into the initial folder
+        {"C:\\certs", "ca.pem", c / "certs/ca.pem"},
+        {"C:\\certs", "", c / "certs"},
+        {"", "", ""},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(OpenFileStart(k.initialDir, k.fileName), k.start) << k.initialDir << " | " << k.fileName;
+}
+
 }  // namespace
 }  // namespace vvc::gui

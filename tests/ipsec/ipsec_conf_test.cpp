@@ -3,14 +3,11 @@
 #include "ipsec/ipsec_conf.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +16,12 @@
 #include "ipsec/ipsec_listing.h"
 #include "platform/errors.h"
 #include "support/temp_prefix.h"
+
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace vvc::ipsec;
@@ -154,6 +157,7 @@ TEST(IpsecConf, PathsAreBuiltFromFrompath) {
 }
 
 TEST(IpsecConf, WorkedExamplesAreAppendedByteForByte) {
+    VVC_NEEDS_PREFIX();
     struct Case { TunnelKind kind; const std::string* bytes; size_t lines; } cases[] = {
         {TunnelKind::X509, &kX509Example, 12},
         {TunnelKind::PresharedKey, &kPskExample, 9},
@@ -210,6 +214,7 @@ TEST(IpsecConf, OptionRulesPickTheWinningValue) {
 }
 
 TEST(IpsecConf, AppendEndsAnOpenLastLineFirst) {
+    VVC_NEEDS_PREFIX();
     struct Case { std::string before, kept; } cases[] = {
         {"conn a\r\n pfs=No\r\n", "conn a\r\n pfs=No\r\n"},
         {"conn a\r\n pfs=No", "conn a\r\n pfs=No\r\n"},      // no final line end
@@ -231,6 +236,7 @@ TEST(IpsecConf, AppendEndsAnOpenLastLineFirst) {
 }
 
 TEST(IpsecConf, SearchMatchesTheWholeStartLineOnly) {
+    VVC_NEEDS_PREFIX();
     struct Case { std::string name; bool found; } cases[] = {
         {"office", true}, {"Office", true}, {"branch", true}, {"%default", true},
         {"offic", false}, {"OFFICE", false}, {"office ", true}, {" office", true},  // "conn office " / "conn  office"
@@ -246,6 +252,7 @@ TEST(IpsecConf, SearchMatchesTheWholeStartLineOnly) {
 }
 
 TEST(IpsecConf, ReadingFollowsStartAndPfsLines) {
+    VVC_NEEDS_PREFIX();
     SectionValues office;
     office.found = true;
     office.mac = "00:11";
@@ -335,6 +342,7 @@ TEST(IpsecConf, TunnelNameFromListEntry) {
 }
 
 TEST(IpsecConf, RemovalDropsTheSectionUpToTheNextTopLevelLine) {
+    VVC_NEEDS_PREFIX();
     struct Case { const char* what; std::vector<std::string> lines; std::string name; std::vector<std::string> kept; } cases[] = {
         {"section before a comment", kHandWritten, "office", HandWrittenWithout({{7, 19}})},
         {"section before a ca block", kHandWritten, "branch", HandWrittenWithout({{20, 29}})},
@@ -365,6 +373,7 @@ TEST(IpsecConf, RemovalDropsTheSectionUpToTheNextTopLevelLine) {
 }
 
 TEST(IpsecConf, RemovalRewritesEveryKeptLineWithCrLf) {
+    VVC_NEEDS_PREFIX();
     TempPrefix p;
     p.put(kConf, "# a\rconn x\r\n pfs=No\r\nconn y\r\n right=1\r\n# last");
     RemoveTunnelSection(kFrompath, "y");
@@ -372,6 +381,7 @@ TEST(IpsecConf, RemovalRewritesEveryKeptLineWithCrLf) {
 }
 
 TEST(IpsecConf, AMissingFileReadsAsEmptyAndStaysMissing) {
+    VVC_NEEDS_PREFIX();
     TempPrefix p;
     p.mkdir(kIpsecDir);
     EXPECT_TRUE(ReadConfLines(kFrompath).empty());
@@ -383,6 +393,7 @@ TEST(IpsecConf, AMissingFileReadsAsEmptyAndStaysMissing) {
 }
 
 TEST(IpsecConf, AStaleScratchFileDoesNotLeak) {
+    VVC_NEEDS_PREFIX();
     const std::string stale = "conn stale\r\n right=6.6.6.6\r\n pfs=No\r\n\r\n";
     for (bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replace" : "remove");
@@ -398,6 +409,7 @@ TEST(IpsecConf, AStaleScratchFileDoesNotLeak) {
 
 // Overwrite is one replacement of the file with the result of removal + append.
 TEST(IpsecConf, ReplaceEqualsRemoveThenAppend) {
+    VVC_NEEDS_PREFIX();
     const std::vector<std::string> starts = {
         "<missing>",
         "",
@@ -429,6 +441,7 @@ TEST(IpsecConf, ReplaceEqualsRemoveThenAppend) {
 }
 
 TEST(IpsecConf, LineBreaksAreRefusedBeforeAnythingIsWritten) {
+    VVC_NEEDS_PREFIX();
     struct Case { TunnelKind kind; std::string Section::*field; const char* caption; } cases[] = {
         {TunnelKind::X509, &Section::name, "Configuration name"},
         {TunnelKind::X509, &Section::ipAddress, "IP address"},
@@ -467,6 +480,7 @@ TEST(IpsecConf, LineBreaksAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST(IpsecConf, WithoutAKindNothingIsRemovedOrWritten) {
+    VVC_NEEDS_PREFIX();
     TempPrefix p;
     const std::string before = "conn branch_office\r\n pfs=No\r\n";
     p.put(kConf, before);
@@ -485,6 +499,10 @@ namespace {
 // File rights bind everyone but root. As root, the body runs in a child process
 // as "nobody", which is given the prefix first. The body returns "" when all is well.
 void RunBoundByRights(const TempPrefix& p, const std::function<std::string()>& body) {
+#ifdef _WIN32
+    (void)p;
+    EXPECT_EQ(body(), "");
+#else
     if (geteuid() != 0) {
         EXPECT_EQ(body(), "");
         return;
@@ -505,11 +523,13 @@ void RunBoundByRights(const TempPrefix& p, const std::function<std::string()>& b
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace
 
 TEST(IpsecConf, AFileThatCannotBeReadOrWrittenChangesNothing) {
+    VVC_NEEDS_PREFIX();
     enum Setup { ReadOnlyFolder, ReadOnlyFolderNoFile, ReadOnlyFile, UnreadableFile, ScratchIsAFolder };
     using Op = std::function<void()>;
     const Op append = [] { AppendSection(kFrompath, BranchOffice(TunnelKind::X509)); };
@@ -576,6 +596,7 @@ TEST(IpsecConf, AFileThatCannotBeReadOrWrittenChangesNothing) {
 
 // The read-only attribute binds whoever runs the program, root included.
 TEST(IpsecConf, AReadOnlyFileIsNeverWritten) {
+    VVC_NEEDS_PREFIX();
     const std::function<void()> ops[] = {
         [] { AppendSection(kFrompath, BranchOffice(TunnelKind::X509)); },
         [] { RemoveTunnelSection(kFrompath, "office"); },

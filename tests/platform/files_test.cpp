@@ -135,6 +135,31 @@ TEST(Files, RenameCopyDelete) {
     ExpectFileError([] { DeleteFile("C:\\d"); }, "C:\\d", "directory");
 }
 
+TEST(Files, ReplaceTakesThePlaceOfAnExistingFile) {
+    vvc::test::TempPrefix prefix;
+    const fs::path dir = prefix.native("C:\\d");
+    prefix.put("C:\\d\\new.tmp", "new");
+    prefix.put("C:\\d\\Conf.txt", "old");
+    ReplaceFile("C:\\d\\new.tmp", "C:\\d\\conf.txt");  // found without regard to case, as everywhere
+    EXPECT_EQ(prefix.get("C:\\d\\Conf.txt"), "new");
+    EXPECT_EQ(Entries(dir), 1u);
+    prefix.put("C:\\d\\new.tmp", "newer");
+    ReplaceFile("C:\\d\\new.tmp", "C:\\d\\fresh.txt");  // no file to replace
+    EXPECT_EQ(prefix.get("C:\\d\\fresh.txt"), "newer");
+
+    // A read-only file stays as it is, and so does the new one.
+    prefix.put("C:\\d\\new.tmp", "x");
+    fs::permissions(dir / "Conf.txt", fs::perms::owner_read | fs::perms::group_read);
+    ExpectFileError([] { ReplaceFile("C:\\d\\new.tmp", "C:\\d\\conf.txt"); }, "C:\\d\\conf.txt", "Permission denied");
+    EXPECT_EQ(prefix.get("C:\\d\\Conf.txt"), "new");
+    EXPECT_EQ(prefix.get("C:\\d\\new.tmp"), "x");
+
+    prefix.mkdir("C:\\d\\folder");
+    ExpectFileError([] { ReplaceFile("C:\\d\\new.tmp", "C:\\d\\folder"); }, "C:\\d\\folder", "directory");
+    ExpectFileError([] { ReplaceFile("C:\\d\\none", "C:\\d\\fresh.txt"); }, "C:\\d\\none", "No such file");
+    EXPECT_EQ(prefix.get("C:\\d\\fresh.txt"), "newer");
+}
+
 TEST(Files, Folders) {
     vvc::test::TempPrefix prefix;
     CreateDirectory("C:\\new");

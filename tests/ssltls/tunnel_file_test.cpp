@@ -32,7 +32,7 @@ TunnelFields Fields(std::string name, std::string type) {
     return f;
 }
 
-class SslTlsFiles : public ::testing::Test {
+class SslTlsFiles : public test::NeedsPrefix {
 protected:
     void SetUp() override {
         prefix.mkdir(kPath);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #ifndef _WIN32
@@ -16,26 +15,22 @@ namespace fs = std::filesystem;
 namespace vvc::test {
 
 #ifdef _WIN32
-// The Windows build has neither mkdtemp nor setenv.
 namespace {
-char* mkdtemp(char* tmpl) {
-    std::string s = tmpl;
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        for (std::size_t i = s.size() - 6; i < s.size(); ++i)
-            s[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[rd() % 36];
-        std::error_code ec;
-        if (fs::create_directory(s, ec)) {
-            s.copy(tmpl, s.size());
-            return tmpl;
-        }
-    }
-    return nullptr;
-}
-int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
-int unsetenv(const char* name) { return _putenv_s(name, ""); }
+void SkipOnWindows() { GTEST_SKIP() << "needs the Linux prefix"; }
 }  // namespace
-#endif
+
+// Recorded for the test before the fixture's members are made, so they see it skipped.
+NeedsPrefix::NeedsPrefix() { SkipOnWindows(); }
+
+TempPrefix::TempPrefix() {
+    // Made only in a test that is skipped (a NeedsPrefix fixture's member): inert.
+    if (!::testing::Test::IsSkipped())
+        throw std::logic_error("a test that uses TempPrefix must start with VVC_NEEDS_PREFIX()");
+}
+
+TempPrefix::~TempPrefix() = default;
+#else
+NeedsPrefix::NeedsPrefix() = default;
 
 TempPrefix::TempPrefix() {
     std::string tmpl = (fs::temp_directory_path() / "vvc-test-XXXXXX").string();
@@ -58,6 +53,8 @@ TempPrefix::~TempPrefix() {
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(root_, ec);
 }
+
+#endif
 
 fs::path TempPrefix::native(const std::string& programPath) const { return platform::NativePath(programPath); }
 

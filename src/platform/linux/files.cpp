@@ -322,4 +322,16 @@ void DeleteFile(const std::string& path) {
     if (::unlink(native.c_str()) != 0) throw FileError(path, Reason("Cannot delete the file", errno));
 }
 
+void ReplaceFile(const std::string& from, const std::string& to) {
+    fault::Point(fault::Op::Rename, to);
+    const fs::path source = NativePath(from);
+    const fs::path target = NativePath(to);
+    struct stat st;
+    if (::lstat(source.c_str(), &st) != 0) throw FileError(from, Reason("Cannot rename the file", errno));
+    if (::stat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && IsReadOnly(target, st))
+        throw FileError(to, Reason("Cannot replace the file", EACCES));
+    if (::rename(source.c_str(), target.c_str()) != 0) throw FileError(to, Reason("Cannot replace the file", errno));
+    SyncFolder(target.parent_path());
+}
+
 }  // namespace vvc::platform

@@ -206,4 +206,14 @@ void DeleteFile(const std::string& path) {
     if (!DeleteFileA(path.c_str())) throw FileError(path, Reason("Cannot delete the file", GetLastError()));
 }
 
+void ReplaceFile(const std::string& from, const std::string& to) {
+    if (GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES)
+        throw FileError(from, Reason("Cannot rename the file", GetLastError()));
+    const DWORD a = GetFileAttributesA(to.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
+        throw FileError(to, Reason("Cannot replace the file", ERROR_ACCESS_DENIED));
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw FileError(to, Reason("Cannot replace the file", GetLastError()));
+}
+
 }  // namespace vvc::platform

@@ -13,6 +13,7 @@
 #undef CopyFile
 #undef CreateDirectory
 #undef DeleteFile
+#undef ReplaceFile
 #undef SetCurrentDirectory
 #undef RegOpenKey
 #undef RegQueryValue

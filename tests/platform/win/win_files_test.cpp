@@ -7,6 +7,8 @@
 #include "common/file_helpers.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/native_files.h"
+#include "platform/paths.h"
 #include "win_test_dir.h"
 
 namespace vvc {
@@ -142,6 +144,49 @@ TEST(WinFiles, RenameCopyDelete) {
     EXPECT_FALSE(platform::DirectoryExists(dir / "C.ovpn"));
     EXPECT_THROW(platform::CreateDirectory(dir / "sub"), FileError);
     EXPECT_THROW(platform::CreateDirectory(dir / "x\\y"), FileError);  // one level only
+}
+
+// Hidden and system are the system's attributes. (No dot-name case: Wine marks those
+// hidden itself.)
+TEST(WinFiles, HiddenOrSystemByAttributes) {
+    WinTestDir dir;
+    dir.put("plain.pem", "x");
+    dir.put("readonly.pem", "x", kReadOnly);
+    dir.put("hidden.pem", "x", kHidden);
+    dir.put("system.pem", "x", kSystem);
+    struct Case {
+        const char* name;
+        bool hiddenOrSystem;
+    } cases[] = {{"plain.pem", false}, {"readonly.pem", false}, {"hidden.pem", true},
+                 {"system.pem", true}, {"missing.pem", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::IsHiddenOrSystem(platform::NativePath(dir / c.name)), c.hiddenOrSystem) << c.name;
+}
+
+TEST(WinFiles, ReplaceTakesThePlaceOfAnExistingFile) {
+    WinTestDir dir;
+    dir.put("new.tmp", "new");
+    dir.put("conf.txt", "old");
+    platform::ReplaceFile(dir / "new.tmp", dir / "CONF.TXT");
+    EXPECT_EQ(dir.get("conf.txt"), "new");
+    EXPECT_EQ(dir.entries().size(), 1u);
+    dir.put("new.tmp", "newer");
+    platform::ReplaceFile(dir / "new.tmp", dir / "fresh.txt");
+    EXPECT_EQ(dir.get("fresh.txt"), "newer");
+
+    // A read-only file stays as it is, and so does the new one.
+    dir.put("new.tmp", "x");
+    dir.put("ro.txt", "kept", kReadOnly);
+    EXPECT_THROW(platform::ReplaceFile(dir / "new.tmp", dir / "ro.txt"), FileError);
+    EXPECT_EQ(dir.get("ro.txt"), "kept");
+    EXPECT_EQ(dir.get("new.tmp"), "x");
+    try {
+        platform::ReplaceFile(dir / "none", dir / "fresh.txt");
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.file(), dir / "none");
+    }
+    EXPECT_EQ(dir.get("fresh.txt"), "newer");
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// Files by native path (Windows): the system's wide calls.
+#include "platform/native_files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "platform/codepage.h"
+#include "platform/win/win32.h"
+
+namespace fs = std::filesystem;
+
+namespace vvc::platform {
+
+std::string NativeNameToCodePage(const fs::path& name) {
+    const std::wstring& w = name.native();
+    std::string bytes;
+    bytes.reserve(w.size() * 2);
+    for (wchar_t c : w) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+    }
+    return Utf16leToCodePage(bytes);
+}
+
+std::string NativeNameToUtf8(const fs::path& name) {
+    const std::u8string u = name.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+fs::path Utf8ToNativeName(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+bool IsHiddenOrSystem(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+}
+
+std::optional<std::string> VolumeLabel(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path root = fs::absolute(folder, ec).root_path();
+    wchar_t label[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
+        return std::nullopt;
+    if (label[0] == 0) return std::nullopt;
+    return NativeNameToCodePage(fs::path(label));
+}
+
+void RestrictToOwner(const fs::path& /*path*/, bool /*isFolder*/) {}
+
+std::FILE* CreateNewFile(const fs::path& path, std::string* reason) {
+    reason->clear();
+    const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) _close(fd);
+    return file;
+}
+
+bool FlushToDisk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
+// No call flushes a whole volume without administrator rights: each file is flushed.
+const bool kFlushFileSystemWorks = false;
+
+bool FlushFileSystem(const fs::path& /*folder*/, std::string* /*reason*/) { return true; }
+
+std::FILE* OpenForReading(const fs::path& path) { return _wfopen(path.c_str(), L"rb"); }
+
+}  // namespace vvc::platform
