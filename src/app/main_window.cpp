@@ -19,6 +19,7 @@
 #include "app/tunnel_list.h"
 #include "common/file_helpers.h"
 #include "common/registry_helpers.h"
+#include "gui/busy_cursor.h"
 #include "gui/look.h"
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
@@ -54,15 +55,6 @@ constexpr int kBandTop = 4290;
 
 // How long "Set as service" waits for the service script before writing ImagePath.
 constexpr std::chrono::seconds kServiceScriptLimit{30};
-
-// A busy cursor for as long as the program waits on something.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/service_actions.h"
 #include "common/file_helpers.h"
+#include "gui/busy_cursor.h"
 #include "gui/look.h"
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
@@ -47,14 +48,6 @@ constexpr int kRowPitch = 405;
 constexpr int kButtonWidth = 1095;
 constexpr int kButtonHeight = 400;
 constexpr int kFileBoxWidth = kRightEdge - kButtonWidth - 90 - kBoxLeft;
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Typing stops at the box's limit; a longer text put in by the program stays whole
 // and can still be shortened.
