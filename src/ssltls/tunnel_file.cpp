@@ -479,6 +479,17 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
     return plan;
 }
 
+namespace {
+
+// True when the rename of an existing set file lands on `file`.
+bool RenamedOnto(const SavePlan& plan, const std::string& file) {
+    return plan.rename && std::any_of(plan.renames.begin(), plan.renames.end(), [&](const FilePair& r) {
+               return r.second == file && r.first != r.second && FileExists(r.first);
+           });
+}
+
+}  // namespace
+
 void ExecuteSave(const SavePlan& plan) {
     // A step that fails puts every file back as it was: a tunnel is never left
     // half-saved or half-renamed.
@@ -486,15 +497,12 @@ void ExecuteSave(const SavePlan& plan) {
     try {
         if (plan.askOverwrite) {
             for (const std::string& file : plan.overwriteRemovals) {
-                // A file the copies below replace stays until it is replaced, so
-                // it is never missing in between (unless a rename must put the old
-                // tunnel's file there first: a rename does not replace).
+                // A file that a copy or a rename below replaces stays until it is
+                // replaced in one step, so it is never missing in between.
                 const bool replaced = std::any_of(plan.copies.begin(), plan.copies.end(), [&](const FilePair& c) {
                     return c.second == file && FileExists(c.first);
                 });
-                const bool renamedOnto = plan.rename && std::any_of(plan.renames.begin(), plan.renames.end(),
-                                                                    [&](const FilePair& r) { return r.second == file; });
-                if (replaced && !renamedOnto) continue;
+                if (replaced || RenamedOnto(plan, file)) continue;
                 journal.Keep(file);
                 RemoveFile(file);
             }
@@ -507,7 +515,9 @@ void ExecuteSave(const SavePlan& plan) {
             for (const auto& [from, to] : plan.renames) {
                 journal.Keep(from);
                 journal.Keep(to);
-                Rename(from, to);
+                // Onto a file the overwrite question gave up: replaced in one step.
+                if (plan.askOverwrite && RenamedOnto(plan, to) && FileExists(to)) platform::ReplaceFile(from, to);
+                else Rename(from, to);
             }
         }
         for (const auto& [source, destination] : plan.copies) {

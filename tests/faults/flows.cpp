@@ -217,11 +217,10 @@ std::vector<Flow> AllFlows() {
     flows.push_back({"SslTlsRename", LayConfigFolder, [] {
                          Save({kPath, kTemplates, Fields("Branch", "192.0.2.1"), "Office", false});
                      }});
-    // Renaming onto another stored tunnel, answered Yes: the other tunnel's set file
-    // is removed before the renamed one takes its name (a rename does not replace),
-    // so a kill between the two leaves that name without a file.
+    // Renaming onto another stored tunnel, answered Yes: the renamed set files replace
+    // the other tunnel's in one step each.
     flows.push_back({"SslTlsRenameOntoAnother", LayConfigFolder,
-                     [] { Save({kPath, kTemplates, Fields("Home", "192.0.2.1"), "Office", false}); }, false});
+                     [] { Save({kPath, kTemplates, Fields("Home", "192.0.2.1"), "Office", false}); }});
     flows.push_back({"SslTlsDelete", LayConfigFolder, [] { DeleteTunnel(kPath, "Office"); }});
 
     flows.push_back({"IpsecRemove", LayIpsecConf, [] { ipsec::RemoveTunnelSection(kFrompath, "bravo"); }});
