@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "archive/archive_files.h"
-#include "archive/wildcard.h"
+#include "platform/wildcard.h"
 #include "common/file_helpers.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
@@ -24,6 +24,10 @@
 namespace fs = std::filesystem;
 
 namespace vvc::archive {
+
+using platform::FoldName;
+using platform::HasWildcards;
+using platform::WildcardMatch;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "archive/archive_files.h"
-#include "archive/wildcard.h"
+#include "platform/wildcard.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -22,6 +22,10 @@
 namespace fs = std::filesystem;
 
 namespace vvc::archive {
+
+using platform::FoldName;
+using platform::HasWildcards;
+using platform::WildcardMatch;
 
 namespace {
 

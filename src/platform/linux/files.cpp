@@ -18,7 +18,7 @@
 #include "platform/fault_injection.h"
 #include "platform/linux/native.h"
 #include "platform/paths.h"
-#include "platform/unicode.h"
+#include "platform/wildcard.h"
 
 namespace fs = std::filesystem;
 using vvc::platform::linux_detail::Reason;
@@ -72,28 +72,6 @@ void SplitPattern(const std::string& pattern, std::string* dir, std::string* nam
     *name = pattern.substr(cut + 1);
 }
 
-// Wild card match on folded code page text: '*' any run, '?' one character.
-bool WildMatch(std::string_view pat, std::string_view name) {
-    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pat.size() && pat[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pat.size() && pat[p] == '*') ++p;
-    return p == pat.size();
-}
-
-
 // Lists the normal files of the pattern's folder that match; stops at the first
 // when `firstOnly`.
 std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
@@ -102,7 +80,7 @@ std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
     std::string dirPart, namePart;
     SplitPattern(pattern, &dirPart, &namePart);
     if (namePart.empty()) return out;
-    std::string folded = detail::FoldCodePage(namePart);
+    std::string folded = FoldName(namePart);
     if (folded == "*.*") folded = "*";  // the system's old spelling of "everything"
     std::error_code ec;
     const fs::path dir = dirPart.empty() ? fs::current_path(ec) : NativePath(dirPart);
@@ -117,8 +95,8 @@ std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
         if (utf8.empty() || utf8[0] == '.') continue;  // hidden
         std::string name;
         if (!linux_detail::NativeNameToCodePage(std::string(utf8), &name)) continue;  // the program could not name it
-        std::string key = detail::FoldCodePage(name);
-        if (!WildMatch(folded, key)) continue;
+        std::string key = FoldName(name);
+        if (!WildcardMatchFolded(folded, key)) continue;
         // The entry knows its type without a stat, except for links (followed) and
         // file systems that do not say.
         bool regular = e->d_type == DT_REG;

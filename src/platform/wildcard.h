@@ -1,0 +1,17 @@
+#pragma once
+// Wild card matching of names, without regard to case, as the system matches file
+// names: "*" any run of characters, "?" any one character. Code page bytes.
+// One matcher for the file listing and the zip library.
+#include <string>
+#include <string_view>
+
+namespace vvc::platform {
+
+bool HasWildcards(std::string_view pattern);
+// The name folded to lower case (the code page's letters), for comparisons and sorting.
+std::string FoldName(std::string_view name);
+// Matches text folded by FoldName on both sides (callers that fold once and match often).
+bool WildcardMatchFolded(std::string_view foldedPattern, std::string_view foldedName);
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace vvc::platform
