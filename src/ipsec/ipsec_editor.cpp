@@ -63,9 +63,6 @@ constexpr int kPfsTop = 5085;
 constexpr int kPfsLabelTop = 5160;
 
 constexpr char kWarning[] = "Warning";
-constexpr char kOverwriteQuestion[] =
-    "The tunnel configuration already exists, do you want to overwrite the tunnel configuration?";
-constexpr char kDeleteQuestion[] = "Do you really want to delete tunnel: ";
 constexpr char kNameField[] = "configuration name";
 
 // Labels, boxes and the combo box: Arial 9.75 pt; label text grey.
@@ -461,7 +458,8 @@ void Form4::BtnUpdate_Click() {
 }
 
 bool Form4::OverwriteTunnel(const ipsec::Section& s) {
-    const Answer answer = dialogs().message(kOverwriteQuestion, kWarning, Buttons::YesNoCancel, Icon::None);
+    const Answer answer = dialogs().message(std::string(ssltls::kOverwriteText),
+                                            std::string(ssltls::kOverwriteTitle), Buttons::YesNoCancel, Icon::None);
     if (answer == Answer::No) {
         Form1& main = forms().form1();
         if (IsSetVisible(main.BTNnewopenvpn1)) main.Checkbtn("OpenVPN");
@@ -488,7 +486,7 @@ bool Form4::OverwriteTunnel(const ipsec::Section& s) {
 void Form4::BtnDelete_Click() {
     std::optional<std::string> name = boxText(TxtConfigName, kNameField);
     if (!name) return;
-    const Answer answer = dialogs().message(kDeleteQuestion + *name, kWarning, Buttons::OkCancel, Icon::None);
+    const Answer answer = dialogs().message(std::string(ssltls::kDeleteTextPrefix) + *name, kWarning, Buttons::OkCancel, Icon::None);
     if (answer != Answer::Ok) return;
     try {
         ipsec::RemoveTunnelSection(forms().main().Frompath, *name);
