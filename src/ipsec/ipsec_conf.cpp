@@ -1,6 +1,7 @@
 #include "ipsec/ipsec_conf.h"
 
 #include <filesystem>
+#include <span>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -70,11 +71,11 @@ void RequireWritable(const std::string& path) {
 // The new content goes into a fresh scratch file (an old one left by an
 // interrupted run is replaced whole), which then takes the place of ipsec.conf in
 // one rename, so ipsec.conf is always either the old file or the new one.
-void Commit(const std::string& Frompath, bool confExists, const std::string& bytes) {
+void Commit(const std::string& Frompath, bool confExists, std::span<const std::string_view> pieces) {
     const std::string conf = IpsecConfPath(Frompath);
     const std::string scratch = IpsecScratchPath(Frompath);
     if (confExists) RequireWritable(conf);
-    platform::WriteFileAtomic(scratch, bytes, /*ownerOnly=*/true);
+    platform::WriteScratchFile(scratch, pieces, /*ownerOnly=*/true);
     try {
         platform::ReplaceFile(scratch, conf);
     } catch (const FileError&) {
@@ -290,26 +291,42 @@ std::vector<std::string> RemoveSectionLines(const std::vector<std::string>& line
     return kept;
 }
 
-std::string RemoveSectionBytes(std::string_view bytes, std::string_view name) {
-    // The lines as SplitLines cuts them, kept or dropped as RemoveSectionLines does,
-    // without a string per line.
+std::vector<std::string_view> RemoveSectionPieces(std::string_view bytes, std::string_view name) {
+    // The lines as SplitLines cuts them, kept or dropped as RemoveSectionLines does.
+    // A kept line that already ends with CR LF stays where it is in `bytes`, so runs
+    // of such lines become one piece; other line ends are written as CR LF.
+    static constexpr std::string_view kCrLf = "\r\n";
     SectionFilter filter(name);
-    std::string out;
-    out.reserve(bytes.size() + 2);
+    std::vector<std::string_view> pieces;
+    auto add = [&](std::string_view piece) {
+        if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
+            pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());
+        else
+            pieces.push_back(piece);
+    };
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find('\r', start);
-        const std::size_t next = end == std::string_view::npos ? bytes.size()
-                                 : end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2
-                                                                                      : end + 1;
-        if (end == std::string_view::npos) end = bytes.size();
-        const std::string_view line = bytes.substr(start, end - start);
-        if (filter.Keep(line)) {
-            out += line;
-            out += "\r\n";
+        const std::size_t cr = bytes.find('\r', start);
+        const std::size_t end = cr == std::string_view::npos ? bytes.size() : cr;
+        const bool crLf = cr != std::string_view::npos && cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+        const std::size_t next = cr == std::string_view::npos ? bytes.size() : crLf ? cr + 2 : cr + 1;
+        if (filter.Keep(bytes.substr(start, end - start))) {
+            if (crLf) {
+                add(bytes.substr(start, next - start));
+            } else {
+                add(bytes.substr(start, end - start));
+                pieces.push_back(kCrLf);
+            }
         }
         start = next;
     }
+    return pieces;
+}
+
+std::string RemoveSectionBytes(std::string_view bytes, std::string_view name) {
+    std::string out;
+    out.reserve(bytes.size() + 2);
+    for (const std::string_view piece : RemoveSectionPieces(bytes, name)) out += piece;
     return out;
 }
 
@@ -327,14 +344,16 @@ void AppendSection(const std::string& Frompath, const Section& s) {
 void RemoveTunnelSection(const std::string& Frompath, std::string_view name) {
     const Conf conf = ReadConf(Frompath);
     if (!conf.exists) return;
-    Commit(Frompath, true, RemoveSectionBytes(conf.bytes, name));
+    Commit(Frompath, true, RemoveSectionPieces(conf.bytes, name));
 }
 
 void ReplaceSection(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
     const std::string section = JoinLines(SectionLines(s));
     const Conf conf = ReadConf(Frompath);
-    Commit(Frompath, conf.exists, RemoveSectionBytes(conf.bytes, s.name) + section);
+    std::vector<std::string_view> pieces = RemoveSectionPieces(conf.bytes, s.name);
+    pieces.push_back(section);
+    Commit(Frompath, conf.exists, pieces);
 }
 
 }  // namespace vvc::ipsec

@@ -138,8 +138,12 @@ std::string TunnelNameFromEntry(std::string_view entry, std::string_view selecte
 // comment), or to the end. Every other line is kept, in order.
 std::vector<std::string> RemoveSectionLines(const std::vector<std::string>& lines, std::string_view name);
 // The same on the file's bytes: JoinLines(RemoveSectionLines(SplitLines(bytes), name)),
-// without a string per line (the rewrites of ipsec.conf use it).
+// without a string per line.
 std::string RemoveSectionBytes(std::string_view bytes, std::string_view name);
+// The same as pieces to be written one after another: slices of `bytes` (runs of kept
+// lines that end with CR LF) and CR LF where a kept line ended otherwise. The
+// rewrites of ipsec.conf write these without joining them.
+std::vector<std::string_view> RemoveSectionPieces(std::string_view bytes, std::string_view name);
 
 // Appends the section at the end of ipsec.conf, creating the file (owner-only on
 // Linux: it holds preshared keys) when missing. An unterminated last line is ended

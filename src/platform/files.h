@@ -2,7 +2,9 @@
 // File system services over program paths (code page). Failing operations throw
 // FileError naming the file; nothing here shows anything to the user.
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vvc::platform {
@@ -27,6 +29,11 @@ std::string ReadFileBytes(const std::string& path);  // FileError when missing o
 // Writes a temporary file beside `path`, flushes it and renames it over `path`.
 // ownerOnly: the new file is readable by its owner only (Linux; secrets).
 void WriteFileAtomic(const std::string& path, const std::string& bytes, bool ownerOnly = false);
+// Writes `pieces`, one after another, into a new file `path` and flushes it. An old
+// file of that name is removed first (a link there is not followed). Not atomic: for
+// scratch files that ReplaceFile then puts in place, so large rewrites are written
+// once, from the pieces of the old content they keep.
+void WriteScratchFile(const std::string& path, std::span<const std::string_view> pieces, bool ownerOnly = false);
 // Appends bytes, creating the file when missing.
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool ownerOnly = false);
 

@@ -101,6 +101,35 @@ TEST(Files, WritesAtomically) {
     EXPECT_EQ(Mode(dir / "private.log"), 0600u);
 }
 
+TEST(Files, ScratchFileIsWrittenFreshFromItsPieces) {
+    vvc::test::TempPrefix prefix;
+    prefix.mkdir("C:\\d");
+    const fs::path dir = prefix.native("C:\\d");
+    // More pieces than one system call takes, empty ones among them.
+    std::string all;
+    std::vector<std::string> owned;
+    for (int i = 0; i < 3000; ++i) owned.push_back(i % 7 ? std::to_string(i) + "," : "");
+    std::vector<std::string_view> pieces(owned.begin(), owned.end());
+    for (const auto& o : owned) all += o;
+    WriteScratchFile("C:\\d\\s.tmp", pieces, true);
+    EXPECT_EQ(prefix.get("C:\\d\\s.tmp"), all);
+    EXPECT_EQ(Mode(dir / "s.tmp"), 0600u);
+
+    // An old file of the name is replaced, and a link there is not followed.
+    prefix.put("C:\\outside.txt", "keep");
+    fs::remove(dir / "s.tmp");
+    fs::create_symlink(prefix.native("C:\\outside.txt"), dir / "s.tmp");
+    const std::vector<std::string_view> two = {"a", "b"};
+    WriteScratchFile("C:\\d\\s.tmp", two);
+    EXPECT_FALSE(fs::is_symlink(dir / "s.tmp"));
+    EXPECT_EQ(prefix.get("C:\\d\\s.tmp"), "ab");
+    EXPECT_EQ(prefix.get("C:\\outside.txt"), "keep");
+
+    fs::permissions(dir / "s.tmp", fs::perms::owner_read);
+    ExpectFileError([&] { WriteScratchFile("C:\\d\\s.tmp", two); }, "C:\\d\\s.tmp", "Permission denied");
+    EXPECT_EQ(prefix.get("C:\\d\\s.tmp"), "ab");
+}
+
 TEST(Files, RenameCopyDelete) {
     vvc::test::TempPrefix prefix;
     prefix.put("C:\\d\\a.txt", "A");

@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -199,19 +201,23 @@ bool SameFile(const std::string& a, const std::string& b) {
 std::string ReadFileBytes(const std::string& path) {
     Fd fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw FileError(path, Reason("Cannot read the file", errno));
-    std::string bytes;
+    // Straight into the string, sized by the file; a file that grows meanwhile is
+    // read to its end all the same.
     struct stat st;
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
+    std::size_t size = ::fstat(fd.get(), &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::string bytes(size + 1, '\0');
+    std::size_t have = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError(path, Reason("Cannot read the file", errno));
         }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
     }
+    bytes.resize(have);
     return bytes;
 }
 
@@ -223,6 +229,48 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, bool own
     ReplaceAtomically(path, ownerOnly, mode, [&](int fd) {
         WriteAll(fd, bytes.data(), bytes.size(), path, "Cannot write the file");
     });
+}
+
+void WriteScratchFile(const std::string& path, std::span<const std::string_view> pieces, bool ownerOnly) {
+    fault::Point(fault::Op::Write, path);
+    const fs::path native = NativePath(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw FileError(path, Reason("Cannot write the file", EISDIR));
+        if (!S_ISLNK(st.st_mode) && IsReadOnly(native, st))
+            throw FileError(path, Reason("Cannot replace the file", EACCES));
+        if (::unlink(native.c_str()) != 0) throw FileError(path, Reason("Cannot replace the file", errno));
+    }
+    Fd fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0666));
+    if (fd.get() < 0) throw FileError(path, Reason("Cannot write the file", errno));
+    try {
+        if (ownerOnly) ::fchmod(fd.get(), 0600);
+        // Up to IOV_MAX pieces per call; a short write goes on where it stopped.
+        std::vector<iovec> iov;
+        iov.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+        std::size_t next = 0;
+        while (next < pieces.size()) {
+            iov.clear();
+            for (std::size_t i = next; i < pieces.size() && iov.size() < IOV_MAX; ++i)
+                iov.push_back({const_cast<char*>(pieces[i].data()), pieces[i].size()});
+            const ssize_t n = ::writev(fd.get(), iov.data(), static_cast<int>(iov.size()));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(path, Reason("Cannot write the file", errno));
+            }
+            std::size_t done = static_cast<std::size_t>(n);
+            while (next < pieces.size() && done >= pieces[next].size()) done -= pieces[next++].size();
+            if (done > 0) {
+                WriteAll(fd.get(), pieces[next].data() + done, pieces[next].size() - done, path, "Cannot write the file");
+                ++next;
+            }
+        }
+        if (::fsync(fd.get()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
+        if (::close(fd.release()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
+    } catch (...) {
+        ::unlink(native.c_str());
+        throw;
+    }
 }
 
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool ownerOnly) {

@@ -166,6 +166,27 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, bool /*o
     }
 }
 
+void WriteScratchFile(const std::string& path, std::span<const std::string_view> pieces, bool /*ownerOnly*/) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES) {
+        if (a & FILE_ATTRIBUTE_DIRECTORY)
+            throw FileError(path, Reason("Cannot write the file", ERROR_ACCESS_DENIED));
+        if (a & FILE_ATTRIBUTE_READONLY) throw FileError(path, Reason("Cannot replace the file", ERROR_ACCESS_DENIED));
+        if (!DeleteFileA(path.c_str())) throw FileError(path, Reason("Cannot replace the file", GetLastError()));
+    }
+    Handle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
+    try {
+        for (const std::string_view piece : pieces) WriteAll(h.get(), piece.data(), piece.size(), path);
+        if (!FlushFileBuffers(h.get())) throw FileError(path, Reason("Cannot write the file", GetLastError()));
+        if (!h.close()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
+    } catch (...) {
+        if (h.valid()) h.close();
+        DeleteFileA(path.c_str());
+        throw;
+    }
+}
+
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool /*ownerOnly*/) {
     // Others may append too (the client's batch files write the same logs).
     Handle h(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
