@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/codepage.h"
@@ -90,14 +88,23 @@ void FlushFileSystem(const fs::path& folder, const std::string& shownName) {
         throw FileError(shownName, "The files cannot be written (" + reason + ")");
 }
 
-bool ReadWholeFile(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    out = std::move(buffer).str();
-    return true;
+bool ReadWholeFile(const fs::path& path, std::string& out, std::size_t expected) {
+    std::FILE* f = platform::OpenForReading(path);
+    if (!f) return false;
+    std::setvbuf(f, nullptr, _IONBF, 0);  // read straight into the string
+    out.resize(expected + 1);  // one more: the end is seen without a second read into a full string
+    std::size_t have = 0;
+    for (;;) {
+        if (have == out.size()) out.resize(out.size() * 2);
+        const std::size_t want = out.size() - have;
+        const std::size_t n = std::fread(out.data() + have, 1, want, f);
+        have += n;
+        if (n < want) break;  // the end, or an error
+    }
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    out.resize(have);
+    return ok;
 }
 
 void Wipe(char* data, std::size_t size) {

@@ -37,7 +37,7 @@ private:
 void FlushFileSystem(const std::filesystem::path& folder, const std::string& shownName);
 
 // Reads a whole file by its native path; false when it cannot be read.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::size_t expected = 0);
 
 // Overwrites a string's bytes before it is released (passwords).
 void Wipe(std::string& s);

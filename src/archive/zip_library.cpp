@@ -1,8 +1,10 @@
 #include "archive/zip_library.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <map>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "archive/archive_files.h"
 #include "platform/wildcard.h"
@@ -48,6 +51,102 @@ struct RunError {
     std::int32_t code;
     std::string message;
 };
+
+// A file's data compressed ahead (raw deflate, as zip entries hold it), handed to
+// libzip as it is: libzip then only writes it, and the files are compressed side by
+// side on every core. Data that deflate does not make smaller is stored.
+struct Packed {
+    std::string bytes;
+    bool ready = false;  // false: left to libzip
+    bool stored = false;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    std::size_t at = 0;  // read position
+    zip_error_t error;
+};
+
+void Pack(const std::string& data, Packed& p, z_stream& z) {
+    p.size = data.size();
+    p.crc = static_cast<std::uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    p.bytes.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(p.bytes.data());
+    z.avail_out = static_cast<uInt>(p.bytes.size());
+    const int rc = deflate(&z, Z_FINISH);
+    const std::size_t packed = p.bytes.size() - z.avail_out;
+    deflateReset(&z);
+    if (rc != Z_STREAM_END || packed >= data.size()) {
+        p.bytes = data;
+        p.stored = true;
+    } else {
+        p.bytes.resize(packed);
+    }
+    p.ready = true;
+}
+
+// Compresses every file, on as many threads as there are cores (one for few files).
+// Files larger than a deflate call takes are left to libzip (empty Packed).
+void PackAll(const std::deque<std::string>& data, std::vector<Packed>& packed) {
+    packed.resize(data.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        z_stream z{};
+        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            failed = true;
+            return;
+        }
+        for (std::size_t i; (i = next++) < data.size();)
+            if (data[i].size() < (1u << 30)) Pack(data[i], packed[i], z);
+        deflateEnd(&z);
+    };
+    const std::size_t threads =
+        data.size() < 64 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failed) throw RunError{kZpErrMemory, "out of memory"};
+}
+
+zip_int64_t PackedSource(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    Packed& p = *static_cast<Packed*>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        p.at = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const std::size_t n = static_cast<std::size_t>(std::min<zip_uint64_t>(len, p.bytes.size() - p.at));
+        std::memcpy(data, p.bytes.data() + p.at, n);
+        p.at += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+        st->size = p.size;
+        st->comp_size = p.bytes.size();
+        st->comp_method = p.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        st->crc = p.crc;
+        st->encryption_method = ZIP_EM_NONE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&p.error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&p.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -190,7 +289,8 @@ struct Name {
 struct Candidate {
     fs::path native;
     Name name;
-    std::time_t mtime = 0;
+    std::optional<platform::NativeFileInfo> info;
+    std::time_t mtime() const { return info ? info->mtime : 0; }
 };
 
 class Run {
@@ -255,6 +355,7 @@ private:
         zipExists_ = fs::exists(zipNative_, ec);
         if (zipExists_ && !fs::is_regular_file(zipNative_, ec))
             throw RunError{kZpErrWrite, "not a file: " + zipFile_};
+        if (zipExists_) zipInfo_ = platform::LookAtFile(zipNative_);
         if (opt_.rootDir && !TrimSpaces(*opt_.rootDir).empty()) base_ = *opt_.rootDir;
     }
 
@@ -340,7 +441,7 @@ private:
                 zip_stat_t st;
                 zip_stat_init(&st);
                 if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 &&
-                    (st.valid & ZIP_STAT_MTIME) && c.mtime - st.mtime < 2) {
+                    (st.valid & ZIP_STAT_MTIME) && c.mtime() - st.mtime < 2) {
                     Say(Level::Verbose, "up to date: " + c.name.cp);
                     continue;
                 }
@@ -386,13 +487,22 @@ private:
             const Candidate& c = *p.file;
             if (StopRequested(c.name.cp)) throw RunError{kZpErrAborted, "cancelled"};
             std::string& data = data_.emplace_back();
-            if (!detail::ReadWholeFile(c.native, data))
+            if (!detail::ReadWholeFile(c.native, data, c.info ? static_cast<std::size_t>(c.info->size) : 0))
                 throw RunError{kZpErrRead, "cannot read " + platform::NativeNameToCodePage(c.native)};
             if (Advance(static_cast<std::int32_t>(kReadShare * ++read / planned.size())))
                 throw RunError{kZpErrAborted, "cancelled"};
             ConvertLineEnds(data, opt_.crlfToLf != 0, opt_.lfToCrlf != 0);
+        }
+        PackAll(data_, packed_);
+        for (std::size_t k = 0; k < planned.size(); ++k) {
+            const Planned& p = planned[k];
+            const Candidate& c = *p.file;
+            Packed& packed = packed_[k];
             Say(Level::Normal, (p.existing >= 0 ? (opt_.freshen ? "freshening: " : "updating: ") : "  adding: ") + c.name.cp);
-            zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
+            const bool ahead = packed.ready;
+            zip_error_init(&packed.error);
+            zip_source_t* s = ahead ? zip_source_function(za, PackedSource, &packed)
+                                    : zip_source_buffer(za, data_[k].data(), data_[k].size(), 0);
             zip_int64_t index = -1;
             if (s) {
                 if (p.existing >= 0) {
@@ -406,11 +516,13 @@ private:
                 throw RunError{kZpErrWrite, "cannot add " + c.name.cp + " (" + zip_strerror(za) + ")"};
             }
             const auto i = static_cast<zip_uint64_t>(index);
-            zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0);
-            zip_file_set_mtime(za, i, c.mtime, 0);
+            // Data compressed ahead is written as it is; the rest libzip compresses.
+            zip_set_file_compression(za, i, !ahead ? ZIP_CM_DEFLATE : packed.stored ? ZIP_CM_STORE : ZIP_CM_DEFAULT, 0);
+            zip_file_set_mtime(za, i, c.mtime(), 0);
             zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, kFileAttributes);
             if (opt_.encrypt && zip_file_set_encryption(za, i, ZIP_EM_AES_256, password_.c_str()) < 0)
                 throw RunError{kZpErrParams, "cannot encrypt " + c.name.cp + " (" + zip_strerror(za) + ")"};
+            if (ahead) std::string().swap(data_[k]);  // the compressed copy is what is written
         }
         ApplyComment();
         WriteResult(planned.size() + newFolders.size());
@@ -483,14 +595,14 @@ private:
                 listing.hidden.push_back(platform::NativeNameToCodePage(p.filename()));
                 continue;
             }
+            // The entry's type comes with the listing; only links are looked at.
             std::error_code sec;
-            fs::file_status link = it->symlink_status(sec);
             bool isFile = false, isFolder = false;
-            if (fs::is_symlink(link)) {
+            if (it->is_symlink(sec)) {
                 isFile = fs::is_regular_file(it->status(sec));  // links to folders are not followed
             } else {
-                isFile = fs::is_regular_file(link);
-                isFolder = fs::is_directory(link);
+                isFile = it->is_regular_file(sec);
+                isFolder = !isFile && it->is_directory(sec);
             }
             if (!isFile && !isFolder) continue;
             ListedItem item{p, platform::NativeNameToCodePage(p.filename()), platform::NativeNameToUtf8(p.filename()), "", isFile};
@@ -548,16 +660,17 @@ private:
     }
 
     void AddCandidate(const fs::path& native, const Name& name) {
-        std::error_code ec;
-        if (zipExists_ && fs::equivalent(native, zipNative_, ec)) return;  // never the archive itself
+        // One look at the file tells what it is and when it changed.
+        std::optional<platform::NativeFileInfo> info = platform::LookAtFile(native);
+        if (zipInfo_ && info && info->SameFileAs(*zipInfo_)) return;  // never the archive itself
         auto found = byName_.find(name.utf8);
         if (found != byName_.end()) {
-            const fs::path& other = candidates_[found->second].native;
-            if (other == native || fs::equivalent(other, native, ec)) return;
+            const Candidate& other = candidates_[found->second];
+            if (other.native == native || (info && other.info && info->SameFileAs(*other.info))) return;
             throw RunError{kZpErrParams, "cannot repeat names in zip file: " + name.cp};
         }
         byName_[name.utf8] = candidates_.size();
-        candidates_.push_back({native, name, detail::FileTime(native)});
+        candidates_.push_back({native, name, info});
     }
 
     std::string AskOnePassword(std::int32_t request) {
@@ -644,6 +757,7 @@ private:
     std::string zipFile_;
     fs::path zipNative_;
     bool zipExists_ = false;
+    std::optional<platform::NativeFileInfo> zipInfo_;
     std::string base_;
     std::string existingBytes_;
     std::optional<MemoryArchive> archive_;
@@ -653,6 +767,7 @@ private:
     std::map<fs::path, Listing> listings_;
     std::optional<std::string> volume_;
     std::deque<std::string> data_;  // file contents, alive until the archive is written
+    std::vector<Packed> packed_;    // the same compressed, alive as long
     std::string password_;
     std::optional<std::string> comment_;
 };

@@ -4,7 +4,9 @@
 // native names in the code page and in UTF-8, the hidden and system marks, volume
 // labels, owner-only files and new files flushed to the disk. Program paths go
 // through paths.h and files.h instead.
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,6 +47,16 @@ extern const bool kFlushFileSystemWorks;
 // Flushes the file system holding `folder` to the disk; false when it fails, with
 // *reason the system's reason. Does nothing where kFlushFileSystemWorks is false.
 bool FlushFileSystem(const std::filesystem::path& folder, std::string* reason);
+
+// What one look at a file tells (links followed): its identity (two paths with equal
+// identities name one file), its time of last change and its size.
+struct NativeFileInfo {
+    std::uint64_t volume = 0, index = 0;
+    std::time_t mtime = 0;
+    std::uint64_t size = 0;
+    bool SameFileAs(const NativeFileInfo& o) const { return volume == o.volume && index == o.index; }
+};
+std::optional<NativeFileInfo> LookAtFile(const std::filesystem::path& path);
 
 // Opens a file for reading in binary mode; null when it cannot.
 std::FILE* OpenForReading(const std::filesystem::path& path);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "archive/zip_builder.h"
 #include "archive_util.h"
@@ -390,4 +392,50 @@ TEST_F(ZipLibrary, NamesLeaveTheCodePageAsUtf8AndComeBack) {
     ASSERT_TRUE(zip.Success()) << Messages();
     EXPECT_EQ(UnzipNames(Archive()), Names{"caf\xC3\xA9.pem"});
     EXPECT_NE(Messages().find("  adding: caf\xE9.pem"), std::string::npos) << Messages();
+}
+
+// Many files of every kind: compressed side by side, stored where deflate does not
+// help, and read back whole, plain and encrypted.
+TEST_F(ZipLibrary, ManyFilesOfEveryKindComeBackWhole) {
+    std::map<std::string, std::string> files;
+    std::uint32_t seed = 12345;
+    auto noise = [&](std::size_t n) {
+        std::string s(n, '\0');
+        for (char& c : s) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 23);
+        return s;
+    };
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "many\\f" + std::to_string(i) + ".pem";
+        std::string body;
+        switch (i % 4) {
+        case 0: break;                                                   // empty
+        case 1: body = noise(100 + i * 37); break;                       // does not compress
+        case 2: body = std::string(10 + i * 50, static_cast<char>('a' + i % 26)); break;
+        case 3: for (int k = 0; k < i * 40; ++k) body += "remote 192.0.2." + std::to_string(k % 250) + " 1194\r\n";
+        }
+        files["many/f" + std::to_string(i) + ".pem"] = body;
+        prefix.put("C:\\cfg\\" + name, body);
+    }
+    zip.StoreFolderNames(true);
+    zip.AddFileSpec("many\\*.pem");
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    std::string listing;
+    ASSERT_EQ(RunCommand("unzip -v " + vvc::test::Quote(Archive()), &listing), 0) << listing;
+    EXPECT_NE(listing.find("Stored"), std::string::npos);
+    EXPECT_NE(listing.find("Defl:N"), std::string::npos);
+    std::string out;
+    ASSERT_EQ(RunCommand("unzip -tq " + vvc::test::Quote(Archive()), &out), 0) << out;
+    for (const auto& [entry, body] : files) ASSERT_EQ(UnzipContent(Archive(), entry), body) << entry;
+
+    zip.PasswordRequest = [](std::string& p, std::int32_t, bool, bool&) { p = "pw"; };
+    zip.Encrypt(true);
+    zip.Zip();
+    ASSERT_TRUE(zip.Success()) << Messages();
+    const fs::path into = prefix.native("C:\\x");
+    ASSERT_EQ(RunCommand("7z x -y -ppw -o" + vvc::test::Quote(into) + " " + vvc::test::Quote(Archive()), &out), 0) << out;
+    for (const auto& [entry, body] : files) {
+        std::ifstream in(into / entry, std::ios::binary);
+        ASSERT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body) << entry;
+    }
 }

@@ -2,6 +2,7 @@
 #include "platform/native_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,13 @@ bool FlushFileSystem(const fs::path& folder, std::string* reason) {
     if (fd >= 0) ::close(fd);
     if (!ok) *reason = std::strerror(err);
     return ok;
+}
+
+std::optional<NativeFileInfo> LookAtFile(const fs::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return NativeFileInfo{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mtime,
+                          static_cast<std::uint64_t>(st.st_size)};
 }
 
 std::FILE* OpenForReading(const fs::path& path) { return std::fopen(path.c_str(), "rbe"); }

@@ -66,6 +66,24 @@ const bool kFlushFileSystemWorks = false;
 
 bool FlushFileSystem(const fs::path& /*folder*/, std::string* /*reason*/) { return true; }
 
+std::optional<NativeFileInfo> LookAtFile(const fs::path& path) {
+    // No access asked: only what the system keeps of the file is read.
+    const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION i;
+    const bool ok = GetFileInformationByHandle(h, &i);
+    CloseHandle(h);
+    if (!ok) return std::nullopt;
+    // FILETIME: 100 ns steps since 1601.
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(i.ftLastWriteTime.dwHighDateTime) << 32) |
+                                i.ftLastWriteTime.dwLowDateTime;
+    const auto mtime = static_cast<std::time_t>(ticks / 10000000ULL) - static_cast<std::time_t>(11644473600LL);
+    return NativeFileInfo{i.dwVolumeSerialNumber,
+                          (static_cast<std::uint64_t>(i.nFileIndexHigh) << 32) | i.nFileIndexLow, mtime,
+                          (static_cast<std::uint64_t>(i.nFileSizeHigh) << 32) | i.nFileSizeLow};
+}
+
 std::FILE* OpenForReading(const fs::path& path) { return _wfopen(path.c_str(), L"rb"); }
 
 }  // namespace vvc::platform
