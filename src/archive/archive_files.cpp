@@ -62,6 +62,8 @@ NewFile::NewFile(const fs::path& path, const std::string& shownName) : shown_(sh
     if (!file_)
         throw FileError(shownName, reason.empty() ? std::string("The file cannot be created")
                                                   : "The file cannot be created (" + reason + ")");
+    // Written in large pieces already: no stream buffer in between.
+    std::setvbuf(static_cast<FILE*>(file_), nullptr, _IONBF, 0);
 }
 
 NewFile::~NewFile() {

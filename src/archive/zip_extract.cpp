@@ -10,6 +10,8 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "archive/archive_files.h"
 #include "platform/wildcard.h"
@@ -32,6 +34,7 @@ using platform::WildcardMatch;
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::uint64_t kWholeArchive = 256u << 20;
 constexpr char kImportCancelled[] = "The import was cancelled. Nothing was changed.";
 
 // Unix file types in the upper half of the external attributes.
@@ -105,7 +108,9 @@ public:
     explicit FolderIndex(fs::path root) : root_(std::move(root)) {}
 
     // `relative`: code page, "\" between components, each one checked already.
-    fs::path Map(const std::string& relative) {
+    // *absent (when given) becomes true when the path is known not to exist.
+    fs::path Map(const std::string& relative, bool* absent = nullptr) {
+        if (absent) *absent = false;
 #ifdef _WIN32
         return root_ / platform::CodePageToUtf8(relative);  // the system finds names without regard to case
 #else
@@ -126,14 +131,16 @@ public:
                         result /= found->second;
                         continue;
                     }
-                    // Listed or not (a folder that can be searched but not read),
-                    // a name that exists keeps the case-blind look-up going.
+                    // A folder read whole does not hold it; one that could not be
+                    // read (searched but not listed) is asked, and a name that exists
+                    // keeps the case-blind look-up going.
                     std::error_code ec;
-                    lookUp = fs::exists(fs::symlink_status(result / part, ec));
+                    lookUp = !folder.complete && fs::exists(fs::symlink_status(result / part, ec));
                 }
             }
             result /= part;
         }
+        if (absent) *absent = !lookUp;
         return result;
 #endif
     }
@@ -141,9 +148,9 @@ public:
     // `native` was created (a folder created is known to be empty).
     void Added(const fs::path& native, bool folder) {
 #ifndef _WIN32
-        auto parent = folders_.find(native.parent_path());
+        auto parent = folders_.find(native.parent_path().native());
         if (parent != folders_.end()) Insert(parent->second, native.filename().string());
-        if (folder) folders_[native];
+        if (folder) folders_[native.native()].complete = true;  // created: empty
 #else
         (void)native;
         (void)folder;
@@ -152,8 +159,9 @@ public:
 
 private:
     struct Folder {
-        std::set<std::string> names;
-        std::map<std::string, std::string> folded;  // folded -> first such name in byte order
+        bool complete = false;  // every name of it is in `names`
+        std::unordered_set<std::string> names;
+        std::unordered_map<std::string, std::string> folded;  // folded -> first such name in byte order
     };
 
     static void Insert(Folder& f, const std::string& name) {
@@ -163,17 +171,18 @@ private:
     }
 
     const Folder& Get(const fs::path& dir) {
-        auto found = folders_.find(dir);
+        auto found = folders_.find(dir.native());
         if (found != folders_.end()) return found->second;
-        Folder& f = folders_[dir];
+        Folder& f = folders_[dir.native()];
         std::error_code ec;
         fs::directory_iterator it(dir, ec), end;
         for (; !ec && it != end; it.increment(ec)) Insert(f, it->path().filename().string());
+        f.complete = !ec;
         return f;
     }
 
     fs::path root_;
-    std::map<fs::path, Folder> folders_;
+    std::unordered_map<fs::path::string_type, Folder> folders_;  // by native path
 };
 
 std::string JoinWith(const std::vector<std::string>& parts, char sep) {
@@ -265,9 +274,21 @@ private:
         if (!f) throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* src = zip_source_filep_create(f, 0, -1 /* to the end */, &error);
-        if (!src) {
+        // An archive of common size is read once, whole: libzip then finds each entry
+        // without going back to the file. A larger one is read from the file as needed.
+        const std::optional<platform::NativeFileInfo> info = platform::LookAtFile(platform::NativePath(source_));
+        zip_source_t* src = nullptr;
+        if (info && info->size <= kWholeArchive) {
+            const bool read = detail::ReadWholeFile(platform::NativePath(source_), archiveBytes_,
+                                                    static_cast<std::size_t>(info->size));
             std::fclose(f);
+            if (!read) throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
+            src = zip_source_buffer_create(archiveBytes_.data(), archiveBytes_.size(), 0, &error);
+        } else {
+            src = zip_source_filep_create(f, 0, -1 /* to the end */, &error);
+            if (!src) std::fclose(f);
+        }
+        if (!src) {
             zip_error_fini(&error);
             throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
         }
@@ -379,20 +400,25 @@ private:
     // or whose way leads through a link.
     void CheckDestinations() {
         std::vector<Item> usable;
+        std::unordered_map<fs::path::string_type, const char*> folderVerdicts;  // folder on the way -> why it blocks, or null
         for (Item& item : items_) {
-            fs::path native = index_->Map(item.relative);
+            bool absent = false;
+            fs::path native = index_->Map(item.relative, &absent);
             std::error_code ec;
             std::optional<std::string> why;
             const std::size_t depth = static_cast<std::size_t>(std::count(item.relative.begin(), item.relative.end(), '\\'));
             fs::path up = native;
             for (std::size_t k = 0; k < depth && !why; ++k) {
                 up = up.parent_path();
-                fs::file_status s = fs::symlink_status(up, ec);
-                if (!fs::exists(s)) continue;
-                if (fs::is_symlink(s)) why = "its folder is a link in the destination";
-                else if (!fs::is_directory(s)) why = "a file stands where its folder goes";
+                auto [verdict, fresh] = folderVerdicts.try_emplace(up.native(), nullptr);
+                if (fresh) {
+                    fs::file_status s = fs::symlink_status(up, ec);
+                    if (fs::is_symlink(s)) verdict->second = "its folder is a link in the destination";
+                    else if (fs::exists(s) && !fs::is_directory(s)) verdict->second = "a file stands where its folder goes";
+                }
+                if (verdict->second) why = verdict->second;
             }
-            if (!why) {
+            if (!why && !absent) {
                 fs::file_status s = fs::symlink_status(native, ec);
                 if (fs::exists(s)) {
                     const bool isFolder = fs::is_directory(s);
@@ -473,6 +499,8 @@ private:
             if (item.folder) continue;
             item.staged = staging_ / ("f" + std::to_string(++counter));
             while (!StageOne(item)) {
+                std::error_code ec;
+                fs::remove(item.staged, ec);  // the wrong password's attempt; again from the start
             }
             detail::SetFileTime(item.staged, item.mtime);
             Report();
@@ -540,11 +568,10 @@ private:
                 if (f) zip_fclose(f);
             }
         } closer{f};
-        std::error_code ec;
-        fs::remove(item.staged, ec);
         platform::fault::Point(platform::fault::Op::Write, item.destination);
         detail::NewFile out(item.staged, item.destination);
-        std::vector<char> buffer(kChunk);
+        std::vector<char>& buffer = buffer_;
+        buffer.resize(kChunk);
         zip_uint64_t got = 0;
         const std::uint64_t before = done_;
         for (;;) {
@@ -571,8 +598,7 @@ private:
             Report();
         }
         if (got != item.size) Damaged(item, "less data than its size says");
-        out.Commit(/*flushToDisk=*/!platform::kFlushFileSystemWorks);
-        platform::RestrictToOwner(item.staged, false);
+        out.Commit(/*flushToDisk=*/!platform::kFlushFileSystemWorks);  // created owner-only
         return true;
     }
 
@@ -585,7 +611,9 @@ private:
         std::vector<fs::path> createdFolders;
         std::vector<Placed> placed;
         std::size_t backups = 0;
+        std::set<std::string> ensured;  // folders known to be there (relative, as in the archive)
         auto ensureFolder = [&](const std::string& relative) {
+            if (!ensured.insert(relative).second) return;
             const std::string programPath = dest_ + relative;
             fs::path native = index_->Map(relative);
             std::error_code ec;
@@ -642,6 +670,8 @@ private:
     const ExtractHandler& handler_;
     fs::path destNative_;
     std::optional<FolderIndex> index_;
+    std::string archiveBytes_;  // the archive, when read whole; libzip reads from it
+    std::vector<char> buffer_;  // one entry's data on its way out, reused
     zip_t* archive_ = nullptr;
     std::vector<Item> items_;
     std::vector<std::size_t> existing_;  // items whose destination file exists
