@@ -43,19 +43,6 @@ std::string Utf8ToCodePageLossy(std::string_view utf8) {
     return out;
 }
 
-std::time_t FileTime(const fs::path& path) {
-    std::error_code ec;
-    auto t = fs::last_write_time(path, ec);
-    if (ec) return 0;
-    return std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(t));
-}
-
-void SetFileTime(const fs::path& path, std::time_t t) {
-    std::error_code ec;
-    auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::system_clock::from_time_t(t));
-    fs::last_write_time(path, std::chrono::file_clock::from_sys(sys), ec);
-}
-
 NewFile::NewFile(const fs::path& path, const std::string& shownName) : shown_(shownName) {
     std::string reason;
     file_ = platform::CreateNewFile(path, &reason);
@@ -75,6 +62,8 @@ void NewFile::Write(const char* data, std::size_t size) {
     if (std::fwrite(data, 1, size, static_cast<FILE*>(file_)) != size)
         throw FileError(shown_, "The file cannot be written (is the disk full?)");
 }
+
+void NewFile::SetTime(std::time_t t) { platform::SetStreamFileTime(static_cast<FILE*>(file_), t); }
 
 void NewFile::Commit(bool flushToDisk) {
     FILE* f = static_cast<FILE*>(file_);

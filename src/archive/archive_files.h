@@ -12,10 +12,6 @@ namespace vvc::archive::detail {
 // UTF-8 -> code page, characters it cannot hold becoming '?'.
 std::string Utf8ToCodePageLossy(std::string_view utf8);
 
-// Last write time as a time_t (0 when it cannot be read); setting it (errors ignored).
-std::time_t FileTime(const std::filesystem::path& path);
-void SetFileTime(const std::filesystem::path& path, std::time_t t);
-
 // Writes a new file (failing when it exists), owner-only on Linux, and flushes it to
 // the disk before returning. Throws FileError naming `shownName`.
 class NewFile {
@@ -26,6 +22,8 @@ public:
     NewFile& operator=(const NewFile&) = delete;
     void Write(const char* data, std::size_t size);
     // Flushes to disk (unless a later FlushFileSystem covers it) and closes.
+    // The file's time of last change (as the archive keeps it); not a failure if refused.
+    void SetTime(std::time_t t);
     void Commit(bool flushToDisk = true);
 private:
     void* file_ = nullptr;

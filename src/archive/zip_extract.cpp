@@ -56,6 +56,7 @@ struct Item {
     zip_uint64_t size = 0;
     std::time_t mtime = 0;
     std::string destination;  // program path
+    bool absent = false;      // nothing stood at the destination when it was checked
     fs::path staged;
 };
 
@@ -431,6 +432,7 @@ private:
                 Refuse(item.name, *why);
                 continue;
             }
+            item.absent = absent;
             usable.push_back(std::move(item));
         }
         items_.swap(usable);
@@ -502,7 +504,6 @@ private:
                 std::error_code ec;
                 fs::remove(item.staged, ec);  // the wrong password's attempt; again from the start
             }
-            detail::SetFileTime(item.staged, item.mtime);
             Report();
         }
         // Everything staged reaches the disk before anything is moved into place:
@@ -598,6 +599,7 @@ private:
             Report();
         }
         if (got != item.size) Damaged(item, "less data than its size says");
+        out.SetTime(item.mtime);
         out.Commit(/*flushToDisk=*/!platform::kFlushFileSystemWorks);  // created owner-only
         return true;
     }
@@ -638,6 +640,20 @@ private:
                 fs::path native = index_->Map(item.relative);
                 std::error_code ec;
                 Placed p{native, {}};
+                if (item.absent) {
+                    // Nothing stood there: the rename must not replace what may have
+                    // come meanwhile (that is then handled as an existing file).
+                    platform::fault::Point(platform::fault::Op::Rename, item.destination);
+                    platform::RenameNoReplace(item.staged, native, ec);
+                    if (!ec) {
+                        placed.push_back(p);
+                        index_->Added(native, false);
+                        result_.written.push_back(item.destination);
+                        continue;
+                    }
+                    if (ec != std::errc::file_exists)
+                        throw FileError(item.destination, "Cannot write the file (" + ec.message() + ")");
+                }
                 if (fs::exists(fs::symlink_status(native, ec))) {
                     // The old file stays in place under a second name (or as a copy),
                     // so the rename below replaces it in one step: it is never missing.

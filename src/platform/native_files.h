@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vvc::platform {
 
@@ -57,6 +58,14 @@ struct NativeFileInfo {
     bool SameFileAs(const NativeFileInfo& o) const { return volume == o.volume && index == o.index; }
 };
 std::optional<NativeFileInfo> LookAtFile(const std::filesystem::path& path);
+
+// Sets the time of last change of an open stream's file (flushed first); false when
+// the system refuses.
+bool SetStreamFileTime(std::FILE* file, std::time_t t);
+
+// Renames, failing with std::errc::file_exists when `to` exists (as the system sees
+// it, at the moment of the rename). Both on one volume.
+void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 
 // Opens a file for reading in binary mode; null when it cannot.
 std::FILE* OpenForReading(const std::filesystem::path& path);

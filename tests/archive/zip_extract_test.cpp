@@ -2,6 +2,8 @@
 // a failure leaves the destination exactly as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -69,6 +71,8 @@ protected:
 TEST_F(Import, ExportedArchiveLandsWithItsFolders) {
     prefix.put("C:\\src\\home.ovpn", "remote home\r\n");
     prefix.put("C:\\src\\office\\ca.pem", "CA");
+    const auto tenDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(240);
+    fs::last_write_time(Native("C:\\src\\home.ovpn"), tenDaysAgo);
     cZip zip;
     zip.ZipFile(source);
     zip.BasePath("C:\\src");
@@ -99,6 +103,9 @@ TEST_F(Import, ExportedArchiveLandsWithItsFolders) {
     struct stat st;
     ASSERT_EQ(::stat(Native(dest + "home.ovpn").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The file keeps the time the archive gives it (zip times have two-second steps).
+    const auto kept = fs::last_write_time(Native(dest + "home.ovpn"));
+    EXPECT_LE(std::chrono::abs(kept - tenDaysAgo), std::chrono::seconds(2));
 }
 
 TEST_F(Import, UnsafeNamesAndLinksAreRefused) {

@@ -2,6 +2,7 @@
 #include "platform/native_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,27 @@ bool FlushFileSystem(const fs::path& folder, std::string* reason) {
     if (fd >= 0) ::close(fd);
     if (!ok) *reason = std::strerror(err);
     return ok;
+}
+
+bool SetStreamFileTime(std::FILE* file, std::time_t t) {
+    if (std::fflush(file) != 0) return false;
+    const struct timespec times[2] = {{t, 0}, {t, 0}};
+    return ::futimens(fileno(file), times) == 0;
+}
+
+void RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    ec.clear();
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) {
+        ec.assign(errno, std::generic_category());
+        return;
+    }
+    // A file system without it: a link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        ec.assign(errno, std::generic_category());
+        return;
+    }
+    ::unlink(from.c_str());
 }
 
 std::optional<NativeFileInfo> LookAtFile(const fs::path& path) {

@@ -66,6 +66,24 @@ const bool kFlushFileSystemWorks = false;
 
 bool FlushFileSystem(const fs::path& /*folder*/, std::string* /*reason*/) { return true; }
 
+bool SetStreamFileTime(std::FILE* file, std::time_t t) {
+    if (std::fflush(file) != 0) return false;
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (h == INVALID_HANDLE_VALUE) return false;
+    // FILETIME: 100 ns steps since 1601.
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(t) + 11644473600ULL) * 10000000ULL;
+    FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    return ::SetFileTime(h, nullptr, &ft, &ft) != 0;
+}
+
+void RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    ec.clear();
+    if (MoveFileExW(from.c_str(), to.c_str(), 0)) return;
+    const DWORD err = GetLastError();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) ec = std::make_error_code(std::errc::file_exists);
+    else ec.assign(static_cast<int>(err), std::system_category());
+}
+
 std::optional<NativeFileInfo> LookAtFile(const fs::path& path) {
     // No access asked: only what the system keeps of the file is read.
     const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
