@@ -391,14 +391,30 @@ AdapterNamingResult NameNewAdapter(const std::string& path, const std::string& n
 namespace {
 
 // Fails (FileError naming the folder) when nothing can be written into `path`, the
-// same way the tunnel file will be written.
-void CheckWritable(const std::string& path) {
+// same way the tunnel file will be written. The folder took the check's file: that is
+// all it must show, so a file that cannot be removed at once is not a failure; its
+// name is returned ("" when it is gone) for the save to remove later.
+std::string CheckWritable(const std::string& path) {
     const std::string probe = path + "~vvc-write-check.tmp";
     try {
         platform::WriteFileAtomic(probe, "");
-        platform::DeleteFile(probe);
     } catch (const FileError& e) {
         throw FileError(path, e.reason());
+    }
+    try {
+        platform::DeleteFile(probe);
+    } catch (const FileError&) {
+        return probe;
+    }
+    return {};
+}
+
+void RemoveLeftoverProbe(const SavePlan& plan) {
+    if (plan.leftoverProbe.empty()) return;
+    try {
+        platform::DeleteFile(plan.leftoverProbe);
+    } catch (const FileError&) {
+        // Still held: the next save's check replaces and removes it.
     }
 }
 
@@ -415,7 +431,7 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
     plan.name = n;
     plan.tunnelFile = TunnelFilePath(r.path, n);
     plan.tunnelLines = TunnelFileLines(ReadTemplate(r.templates, r.fields[kTunnelType]), r.fields);
-    CheckWritable(r.path);
+    plan.leftoverProbe = CheckWritable(r.path);
 
     plan.provisionAdapter = !FileExists(plan.tunnelFile);
 
@@ -530,8 +546,10 @@ void ExecuteSave(const SavePlan& plan) {
         WriteCertList(plan.path, plan.name);
     } catch (...) {
         journal.Undo();
+        RemoveLeftoverProbe(plan);
         throw;
     }
+    RemoveLeftoverProbe(plan);
 }
 
 }  // namespace vvc::ssltls

@@ -270,6 +270,10 @@ struct SavePlan {
     std::vector<FilePair> renames;  // set files moved to the new name, in set order
 
     std::vector<FilePair> copies;  // source box -> set file, in copy order
+
+    // The write check's file, when it could not be removed at once (another program
+    // held it for a moment); the save removes it at its end.
+    std::string leftoverProbe;
 };
 
 // Decides the save, and checks what can fail later before anything is changed:

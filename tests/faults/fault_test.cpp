@@ -13,21 +13,6 @@ namespace {
 
 namespace fault = platform::fault;
 
-// The one place where a failure still leaves something behind: the save's check
-// that the configuration folder is writable creates an empty probe file and
-// deletes it; when that delete fails, the probe stays (and the save stops before
-// changing anything). Stated exactly, so any other residue still fails.
-constexpr const char* kProbeName = "~vvc-write-check.tmp";
-
-bool IsProbeResidue(const std::string& failedPoint, const Snapshot& before, Snapshot now) {
-    if (failedPoint.rfind("delete ", 0) != 0 || !failedPoint.ends_with(kProbeName)) return false;
-    const std::string rel = "Program Files/OpenVPN/config/" + std::string(kProbeName);
-    auto it = now.find(rel);
-    if (it == now.end() || it->second.folder || !it->second.bytes.empty()) return false;
-    now.erase(it);
-    return now == before;
-}
-
 }  // namespace
 
 void PrintTo(const Flow& flow, std::ostream* os) { *os << flow.name; }
@@ -92,11 +77,18 @@ TEST_P(FaultSweep, EveryFailureLeavesOldOrNewState) {
         }
         const std::string failed = pointFiles.empty() ? "" : pointFiles.back();
         EXPECT_TRUE(fired);
-        EXPECT_TRUE(raised) << "no error for the failed " << failed;
+        if (!raised) {
+            // A failure the flow works around (the write check's file that cannot be
+            // removed at once): then it reaches the whole new state, and says nothing.
+            EXPECT_EQ(failed, "delete C:\\Program Files\\OpenVPN\\config\\~vvc-write-check.tmp")
+                << "no error for the failed " << failed;
+            EXPECT_EQ(now, after) << "after the failed " << failed << ":\n" << Difference(after, now);
+            continue;
+        }
         // The message names a file or folder of the flow.
         EXPECT_TRUE(error.find('\\') != std::string::npos || error.find('/') != std::string::npos)
             << "no file named: " << error;
-        EXPECT_TRUE(now == before || now == after || IsProbeResidue(failed, before, now))
+        EXPECT_TRUE(now == before || now == after)
             << "mixed state after the failed " << failed << " (" << error << ")\nagainst the old state:\n"
             << Difference(before, now) << "against the new state:\n"
             << Difference(after, now);

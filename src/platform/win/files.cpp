@@ -5,11 +5,13 @@
 #include <atomic>
 
 #include "platform/errors.h"
+#include "platform/fault_injection.h"
 #include "platform/win/win32.h"
 
 using vvc::platform::win_detail::Reason;
 
 namespace vvc::platform {
+
 namespace {
 
 // A handle closed on every path out.
@@ -106,6 +108,7 @@ bool DirectoryExists(const std::string& path) {
 }
 
 void CreateDirectory(const std::string& path) {
+    fault::Point(fault::Op::Write, path);
     if (!CreateDirectoryA(path.c_str(), nullptr))
         throw FileError(path, Reason("Cannot create the folder", GetLastError()));
 }
@@ -142,8 +145,10 @@ std::string ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
 // ownerOnly has no meaning here: a new file takes the access rules of its folder.
-void WriteFileAtomic(const std::string& path, const std::string& bytes, bool /*ownerOnly*/) {
+void ReplaceWithBytes(const std::string& path, const std::string& bytes) {
     const DWORD a = GetFileAttributesA(path.c_str());
     if (a != INVALID_FILE_ATTRIBUTES) {
         if (a & FILE_ATTRIBUTE_DIRECTORY)
@@ -166,7 +171,15 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, bool /*o
     }
 }
 
+}  // namespace
+
+void WriteFileAtomic(const std::string& path, const std::string& bytes, bool /*ownerOnly*/) {
+    fault::Point(fault::Op::Write, path);
+    ReplaceWithBytes(path, bytes);
+}
+
 void WriteScratchFile(const std::string& path, std::span<const std::string_view> pieces, bool /*ownerOnly*/) {
+    fault::Point(fault::Op::Write, path);
     const DWORD a = GetFileAttributesA(path.c_str());
     if (a != INVALID_FILE_ATTRIBUTES) {
         if (a & FILE_ATTRIBUTE_DIRECTORY)
@@ -188,6 +201,7 @@ void WriteScratchFile(const std::string& path, std::span<const std::string_view>
 }
 
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool /*ownerOnly*/) {
+    fault::Point(fault::Op::Write, path);
     // Others may append too (the client's batch files write the same logs).
     Handle h(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -197,6 +211,7 @@ void AppendFileBytes(const std::string& path, const std::string& bytes, bool /*o
 }
 
 void RenameFile(const std::string& from, const std::string& to) {
+    fault::Point(fault::Op::Rename, from);
     // A change of case only names the same file: done in two steps, as not every
     // file system changes the case of a name renamed onto itself.
     if (from != to && SameFile(from, to)) {
@@ -220,14 +235,18 @@ void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
     const DWORD a = GetFileAttributesA(from.c_str());
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
         throw FileError(from, Reason("Cannot read the file", ERROR_ACCESS_DENIED));
-    WriteFileAtomic(to, ReadFileBytes(from), ownerOnly);
+    fault::Point(fault::Op::Copy, to);
+    (void)ownerOnly;
+    ReplaceWithBytes(to, ReadFileBytes(from));
 }
 
 void DeleteFile(const std::string& path) {
+    fault::Point(fault::Op::Delete, path);
     if (!DeleteFileA(path.c_str())) throw FileError(path, Reason("Cannot delete the file", GetLastError()));
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {
+    fault::Point(fault::Op::Rename, to);
     if (GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES)
         throw FileError(from, Reason("Cannot rename the file", GetLastError()));
     const DWORD a = GetFileAttributesA(to.c_str());

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/file_helpers.h"
 #include "platform/errors.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/native_files.h"
 #include "platform/paths.h"
@@ -187,6 +192,45 @@ TEST(WinFiles, ReplaceTakesThePlaceOfAnExistingFile) {
         EXPECT_EQ(e.file(), dir / "none");
     }
     EXPECT_EQ(dir.get("fresh.txt"), "newer");
+}
+
+TEST(WinFiles, ScratchFileIsWrittenFreshFromItsPieces) {
+    WinTestDir dir;
+    dir.put("ipsec.dll", "stale and longer");
+    const std::vector<std::string_view> pieces = {"conn a\r\n", "", " pfs=No\r\n"};
+    platform::WriteScratchFile(dir / "ipsec.dll", pieces);
+    EXPECT_EQ(dir.get("ipsec.dll"), "conn a\r\n pfs=No\r\n");
+    dir.put("ro.dll", "kept", kReadOnly);
+    EXPECT_THROW(platform::WriteScratchFile(dir / "ro.dll", pieces), FileError);
+    EXPECT_EQ(dir.get("ro.dll"), "kept");
+}
+
+// Each changing call has its test fault point: the armed one fails, naming the file,
+// and changes nothing.
+TEST(WinFiles, EveryChangingCallHasItsFaultPoint) {
+    namespace fault = platform::fault;
+    WinTestDir dir;
+    dir.put("a.txt", "A");
+    const std::vector<std::string_view> piece = {"x"};
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"write", [&] { platform::WriteFileAtomic(dir / "a.txt", "new"); }},
+        {"scratch", [&] { platform::WriteScratchFile(dir / "a.txt", piece); }},
+        {"append", [&] { platform::AppendFileBytes(dir / "a.txt", "new"); }},
+        {"folder", [&] { platform::CreateDirectory(dir / "sub"); }},
+        {"rename", [&] { platform::RenameFile(dir / "a.txt", dir / "b.txt"); }},
+        {"replace", [&] { platform::ReplaceFile(dir / "a.txt", dir / "b.txt"); }},
+        {"copy", [&] { platform::CopyFile(dir / "a.txt", dir / "b.txt"); }},
+        {"delete", [&] { platform::DeleteFile(dir / "a.txt"); }},
+    };
+    for (const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        fault::FailNth(1);
+        EXPECT_THROW(call(), FileError);
+        EXPECT_TRUE(fault::Fired());
+        fault::Disarm();
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(dir.get("a.txt"), "A");
+    }
 }
 
 }  // namespace
