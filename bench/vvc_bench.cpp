@@ -300,7 +300,18 @@ int main(int argc, char** argv) {
                 fs::remove_all(into);
                 fs::create_directories(into);
             });
+        // The same with the flush the import does before moving its files into place.
+        const double peerInSync = Median(
+            3,
+            [&] {
+                MustRun({"sh", "-c", "unzip -q \"$0\" -d \"$1\" && sync -f \"$1\"", archive.string(), into.string()});
+            },
+            [&] {
+                fs::remove_all(into);
+                fs::create_directories(into);
+            });
         rows.push_back({"Import (vbExtractZIP)", "the export's archive", oursIn, peerIn, "unzip -q", "no slower", oursIn <= peerIn});
+        rows.push_back({"Import (vbExtractZIP)", "the same", oursIn, peerInSync, "unzip -q + sync -f of its file system", "", true});
     }
 
     // ---- start-up -----------------------------------------------------------------
