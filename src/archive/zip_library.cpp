@@ -98,14 +98,22 @@ void PackAll(const std::deque<std::string>& data, std::vector<Packed>& packed) {
             failed = true;
             return;
         }
-        for (std::size_t i; (i = next++) < data.size();)
-            if (data[i].size() < (1u << 30)) Pack(data[i], packed[i], z);
+        try {
+            for (std::size_t i; !failed && (i = next++) < data.size();)
+                if (data[i].size() < (1u << 30)) Pack(data[i], packed[i], z);
+        } catch (const std::bad_alloc&) {
+            failed = true;  // told on the calling thread
+        }
         deflateEnd(&z);
     };
     const std::size_t threads =
         data.size() < 64 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    try {
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those there are do the work.
+    }
     work();
     for (std::thread& t : pool) t.join();
     if (failed) throw RunError{kZpErrMemory, "out of memory"};

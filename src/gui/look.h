@@ -31,7 +31,7 @@ namespace vvc::gui {
 // Background and palette of a window.
 void ApplyWindowLook(QWidget* window);
 
-// A label with its spec name, its text and that text as its accessible name.
+// A label with its control name, its text and that text as its accessible name.
 QLabel* MakeLabel(QWidget* parent, const char* objectName, const QString& text);
 // A title label (larger, bold, accent colour).
 QLabel* MakeTitle(QWidget* parent, const char* objectName, const QString& text, double scale = 1.45);

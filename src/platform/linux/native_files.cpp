@@ -74,11 +74,21 @@ void RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& 
         return;
     }
     // A file system without it: a link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) {
         ec.assign(errno, std::generic_category());
         return;
     }
-    ::unlink(from.c_str());
+    // Nor links (FAT): look, then rename.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) ec.assign(errno, std::generic_category());
 }
 
 std::optional<NativeFileInfo> LookAtFile(const fs::path& path) {
