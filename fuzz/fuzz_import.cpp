@@ -30,7 +30,12 @@ struct Sandbox {
 
 const Sandbox& Box() {
     static const Sandbox box = [] {
-        const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+        // TMPDIR when given (scripts/fuzz.sh removes it afterwards: a fuzzer's exit
+        // leaves no chance to clean up), else memory, else the temporary folder.
+        const char* tmp = std::getenv("TMPDIR");
+        const fs::path base = tmp && *tmp ? fs::path(tmp)
+                              : ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                 : fs::temp_directory_path();
         std::string tmpl = (base / "vvc-fuzz-import-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
         ::setenv("VARNOOK_PREFIX", tmpl.c_str(), 1);

@@ -14,14 +14,16 @@ seconds="${FUZZ_SECONDS:-300}"
 dir="${VVC_FUZZ_DIR:-build-fuzz}"
 cmake -S fuzz -B "$dir" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$dir" -j"$(nproc)" >/dev/null
-work=$(mktemp -d)
+# New inputs and the targets' own scratch folders (TMPDIR) go here, in memory when
+# there is some, and are removed at the end.
+if [ -w /dev/shm ]; then work=$(mktemp -d -p /dev/shm); else work=$(mktemp -d); fi
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$dir/crashes"
 failed=0
 for corpus in fuzz/corpus/*/; do
   t=$(basename "$corpus")
   mkdir -p "$work/$t"
-  if "$dir/fuzz_$t" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+  if TMPDIR="$work" "$dir/fuzz_$t" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
       -artifact_prefix="$dir/crashes/$t-" "$work/$t" "$corpus" >"$work/$t.log" 2>&1; then
     runs=$(awk '/stat::number_of_executed_units/{print $2}' "$work/$t.log")
     echo "fuzz_$t: ${runs:-?} inputs in ${seconds} s, no failure"
