@@ -64,7 +64,8 @@ std::optional<NativeFileInfo> LookAtFile(const std::filesystem::path& path);
 bool SetStreamFileTime(std::FILE* file, std::time_t t);
 
 // Renames, failing with std::errc::file_exists when `to` exists (as the system sees
-// it, at the moment of the rename). Both on one volume.
+// it, at the moment of the rename). Both on one volume. A file system that has
+// neither a no-replace rename nor links (FAT) gives the system's refusal of the link.
 void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 
 // Opens a file for reading in binary mode; null when it cannot.

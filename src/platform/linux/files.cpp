@@ -19,6 +19,7 @@
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 #include "platform/linux/native.h"
+#include "platform/native_files.h"
 #include "platform/paths.h"
 #include "platform/wildcard.h"
 
@@ -148,6 +149,24 @@ void SyncFolder(const fs::path& dir) {
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+// Creates `file`, which must not exist yet (so no link there is followed), fills it
+// through `fill` and flushes it; on any failure it is removed again. The new file gets
+// `mode` (before the umask) unless ownerOnly. FileErrors name `path`.
+void WriteNewFile(const std::string& file, const std::string& path, bool ownerOnly, mode_t mode,
+                  const std::function<void(int fd)>& fill) {
+    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : mode));
+    if (fd.get() < 0) throw FileError(path, Reason("Cannot write the file", errno));
+    try {
+        if (ownerOnly) ::fchmod(fd.get(), 0600);  // also when the umask would have allowed more
+        fill(fd.get());
+        if (::fsync(fd.get()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
+        if (::close(fd.release()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
+    } catch (...) {
+        ::unlink(file.c_str());
+        throw;
+    }
+}
+
 // Writes a new file beside `path` through `fill`, flushes it and renames it over
 // `path`. The new file gets `mode` (before the umask) unless ownerOnly.
 void ReplaceAtomically(const std::string& path, bool ownerOnly, mode_t mode,
@@ -159,18 +178,11 @@ void ReplaceAtomically(const std::string& path, bool ownerOnly, mode_t mode,
         if (IsReadOnly(target, st)) throw FileError(path, Reason("Cannot replace the file", EACCES));
     }
     const std::string temp = TempName(target);
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : mode));
-    if (fd.get() < 0) throw FileError(path, Reason("Cannot write the file", errno));
-    try {
-        if (ownerOnly) ::fchmod(fd.get(), 0600);  // also when the umask would have allowed more
-        fill(fd.get());
-        if (::fsync(fd.get()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
-        if (::close(fd.release()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            throw FileError(path, Reason("Cannot replace the file", errno));
-    } catch (...) {
+    WriteNewFile(temp, path, ownerOnly, mode, fill);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
         ::unlink(temp.c_str());
-        throw;
+        throw FileError(path, Reason("Cannot replace the file", err));
     }
     SyncFolder(target.parent_path());
 }
@@ -241,10 +253,7 @@ void WriteScratchFile(const std::string& path, std::span<const std::string_view>
             throw FileError(path, Reason("Cannot replace the file", EACCES));
         if (::unlink(native.c_str()) != 0) throw FileError(path, Reason("Cannot replace the file", errno));
     }
-    Fd fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0666));
-    if (fd.get() < 0) throw FileError(path, Reason("Cannot write the file", errno));
-    try {
-        if (ownerOnly) ::fchmod(fd.get(), 0600);
+    WriteNewFile(native.string(), path, ownerOnly, 0666, [&](int fd) {
         // Up to IOV_MAX pieces per call; a short write goes on where it stopped.
         std::vector<iovec> iov;
         iov.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
@@ -253,7 +262,7 @@ void WriteScratchFile(const std::string& path, std::span<const std::string_view>
             iov.clear();
             for (std::size_t i = next; i < pieces.size() && iov.size() < IOV_MAX; ++i)
                 iov.push_back({const_cast<char*>(pieces[i].data()), pieces[i].size()});
-            const ssize_t n = ::writev(fd.get(), iov.data(), static_cast<int>(iov.size()));
+            const ssize_t n = ::writev(fd, iov.data(), static_cast<int>(iov.size()));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw FileError(path, Reason("Cannot write the file", errno));
@@ -261,16 +270,11 @@ void WriteScratchFile(const std::string& path, std::span<const std::string_view>
             std::size_t done = static_cast<std::size_t>(n);
             while (next < pieces.size() && done >= pieces[next].size()) done -= pieces[next++].size();
             if (done > 0) {
-                WriteAll(fd.get(), pieces[next].data() + done, pieces[next].size() - done, path, "Cannot write the file");
+                WriteAll(fd, pieces[next].data() + done, pieces[next].size() - done, path, "Cannot write the file");
                 ++next;
             }
         }
-        if (::fsync(fd.get()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
-        if (::close(fd.release()) != 0) throw FileError(path, Reason("Cannot write the file", errno));
-    } catch (...) {
-        ::unlink(native.c_str());
-        throw;
-    }
+    });
 }
 
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool ownerOnly) {
@@ -297,16 +301,10 @@ void RenameFile(const std::string& from, const std::string& to) {
             throw FileError(from, Reason("Cannot rename the file", errno));
         return;
     }
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS) {
-        // A file system without the no-replace rename: a link cannot replace either.
-        if (::link(source.c_str(), target.c_str()) == 0) {
-            ::unlink(source.c_str());
-            return;
-        }
-        err = errno;
-    }
+    std::error_code ec;
+    RenameNoReplace(source, target, ec);
+    if (!ec) return;
+    const int err = ec.value();
     if (err == EXDEV && S_ISREG(ss.st_mode)) {
         CopyFile(from, to);
         DeleteFile(from);

@@ -69,26 +69,16 @@ bool SetStreamFileTime(std::FILE* file, std::time_t t) {
 void RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& ec) {
     ec.clear();
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno != EINVAL && errno != ENOSYS) {
-        ec.assign(errno, std::generic_category());
-        return;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without the no-replace rename: a link cannot replace either.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return;
+        }
+        err = errno;
     }
-    // A file system without it: a link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP) {
-        ec.assign(errno, std::generic_category());
-        return;
-    }
-    // Nor links (FAT): look, then rename.
-    struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) {
-        ec = std::make_error_code(std::errc::file_exists);
-        return;
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) ec.assign(errno, std::generic_category());
+    ec.assign(err, std::generic_category());
 }
 
 std::optional<NativeFileInfo> LookAtFile(const fs::path& path) {
