@@ -271,21 +271,20 @@ private:
             throw Failure{ExtractStatus::DestinationMissing, "The folder cannot be opened: " + destShown()};
         index_.emplace(destNative_);
 
-        std::FILE* f = platform::OpenForReading(platform::NativePath(source_));
-        if (!f) throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
-        zip_error_t error;
-        zip_error_init(&error);
         // An archive of common size is read once, whole: libzip then finds each entry
         // without going back to the file. A larger one is read from the file as needed.
-        const std::optional<platform::NativeFileInfo> info = platform::LookAtFile(platform::NativePath(source_));
+        const fs::path sourceNative = platform::NativePath(source_);
+        const std::optional<platform::NativeFileInfo> info = platform::LookAtFile(sourceNative);
+        zip_error_t error;
+        zip_error_init(&error);
         zip_source_t* src = nullptr;
         if (info && info->size <= kWholeArchive) {
-            const bool read = detail::ReadWholeFile(platform::NativePath(source_), archiveBytes_,
-                                                    static_cast<std::size_t>(info->size));
-            std::fclose(f);
-            if (!read) throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
+            if (!detail::ReadWholeFile(sourceNative, archiveBytes_, static_cast<std::size_t>(info->size)))
+                throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
             src = zip_source_buffer_create(archiveBytes_.data(), archiveBytes_.size(), 0, &error);
         } else {
+            std::FILE* f = platform::OpenForReading(sourceNative);
+            if (!f) throw Failure{ExtractStatus::Failed, "The file cannot be read: " + source_};
             src = zip_source_filep_create(f, 0, -1 /* to the end */, &error);
             if (!src) std::fclose(f);
         }
@@ -321,7 +320,7 @@ private:
             if (zip_stat_index(archive_, index, 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME)) {
                 throw Failure{ExtractStatus::NotAnArchive, "The archive is damaged: " + source_};
             }
-            const std::string shown = detail::Utf8ToCodePageLossy(st.name);
+            const std::string shown = platform::Utf8ToCodePageLossy(st.name);
             auto name = platform::Utf8ToCodePage(st.name);
             if (!name) {
                 Refuse(shown, "the name has characters the system code page cannot hold");
@@ -642,7 +641,8 @@ private:
                 Placed p{native, {}};
                 if (item.absent) {
                     // Nothing stood there: the rename must not replace what may have
-                    // come meanwhile (that is then handled as an existing file).
+                    // come meanwhile (that is then handled as an existing file, as is
+                    // a file system without such a rename).
                     platform::fault::Point(platform::fault::Op::Rename, item.destination);
                     platform::RenameNoReplace(item.staged, native, ec);
                     if (!ec) {
@@ -651,7 +651,8 @@ private:
                         result_.written.push_back(item.destination);
                         continue;
                     }
-                    if (ec != std::errc::file_exists)
+                    if (ec != std::errc::file_exists && ec != std::errc::operation_not_permitted &&
+                        ec != std::errc::operation_not_supported)
                         throw FileError(item.destination, "Cannot write the file (" + ec.message() + ")");
                 }
                 if (fs::exists(fs::symlink_status(native, ec))) {
