@@ -1,10 +1,8 @@
 #include "archive/archive_files.h"
 
-#include <chrono>
 #include <cstdio>
 #include <system_error>
 
-#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/native_files.h"
 
@@ -12,35 +10,11 @@ namespace fs = std::filesystem;
 
 namespace vvc::archive::detail {
 
-namespace {
-
-// Length of the UTF-8 sequence starting with `lead`, 0 for a byte that cannot start one.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-}  // namespace
-
-std::string Utf8ToCodePageLossy(std::string_view utf8) {
-    if (auto whole = platform::Utf8ToCodePage(utf8)) return *whole;
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        std::size_t n = SequenceLength(static_cast<unsigned char>(utf8[pos]));
-        if (n == 0 || pos + n > utf8.size()) {
-            out += '?';
-            ++pos;
-            continue;
-        }
-        auto one = platform::Utf8ToCodePage(utf8.substr(pos, n));
-        out += one && one->size() == 1 ? *one : std::string("?");
-        pos += n;
-    }
-    return out;
+std::string TrimSpaces(const std::string& s) {
+    std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    std::size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
 }
 
 NewFile::NewFile(const fs::path& path, const std::string& shownName) : shown_(shownName) {

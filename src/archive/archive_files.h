@@ -9,8 +9,8 @@
 
 namespace vvc::archive::detail {
 
-// UTF-8 -> code page, characters it cannot hold becoming '?'.
-std::string Utf8ToCodePageLossy(std::string_view utf8);
+// The text without the spaces at either end (names, comments and passwords as typed).
+std::string TrimSpaces(const std::string& s);
 
 // Writes a new file (failing when it exists), owner-only on Linux, and flushes it to
 // the disk before returning. Throws FileError naming `shownName`.

@@ -2,19 +2,13 @@
 
 #include <filesystem>
 
+#include "archive/archive_files.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
 namespace vvc::archive {
 
 namespace {
-
-std::string TrimSpaces(const std::string& s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 // "the two passwords differ" -> "The two passwords differ."
 std::string Sentence(std::string text) {
@@ -90,7 +84,7 @@ ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std:
 const char* PasswordPrompt(bool bConfirm) { return bConfirm ? kConfirmPassword : kEnterPassword; }
 
 void AnswerRequest(const std::optional<std::string>& answer, std::string& out, bool& bCancel) {
-    std::string trimmed = answer ? TrimSpaces(*answer) : std::string();
+    std::string trimmed = answer ? detail::TrimSpaces(*answer) : std::string();
     if (trimmed.empty()) {
         bCancel = true;
         return;

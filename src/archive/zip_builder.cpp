@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/archive_files.h"
 #include "platform/paths.h"
 
 namespace vvc::archive {
 
 namespace {
-
-std::string TrimSpaces(const std::string& s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 // A text of the library, as the print and service callbacks take it: cut at the
 // first NUL. Lengths below 2 or above 1023 are dropped (false).
@@ -140,7 +134,7 @@ std::int32_t ZipCommentCallback(char* buffer) {
         } catch (...) {
         }
     }
-    sComment = TrimSpaces(sComment);
+    sComment = detail::TrimSpaces(sComment);
     if (sComment.empty() || bCancel) {
         ZipCancelled = true;
         return 1;
@@ -163,7 +157,7 @@ std::int32_t ZipPasswordCallback(char* buffer, std::int32_t size, std::int32_t, 
         } catch (...) {
         }
     }
-    sPassword = TrimSpaces(sPassword);
+    sPassword = detail::TrimSpaces(sPassword);
     if (sPassword.empty() || bCancel) {
         ZipCancelled = true;
         return 1;
@@ -187,7 +181,7 @@ std::int32_t RunZipArchive(cZip& zip, ZipOptions& options, const std::vector<std
     mZip::CurrentZip = &zip;
 
     const std::string base = options.rootDir.value_or(std::string());
-    if (!TrimSpaces(base).empty()) platform::SetCurrentDirectory(base);
+    if (!detail::TrimSpaces(base).empty()) platform::SetCurrentDirectory(base);
 
     ZipCallbacks callbacks{mZip::ZipPrintCallback, mZip::ZipCommentCallback, mZip::ZipPasswordCallback,
                            mZip::ZipServiceCallback};

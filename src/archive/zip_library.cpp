@@ -158,13 +158,6 @@ zip_int64_t PackedSource(void* userdata, void* data, zip_uint64_t len, zip_sourc
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string TrimSpaces(const std::string& s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
 bool HasDrive(const std::string& s) {
     return s.size() >= 2 && s[1] == ':' &&
            ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
@@ -357,14 +350,14 @@ private:
             if (spec && *spec) specs_.emplace_back(spec);
         }
         zipFile_ = zipFile ? zipFile : "";
-        if (TrimSpaces(zipFile_).empty()) throw RunError{kZpErrParams, "no archive name"};
+        if (detail::TrimSpaces(zipFile_).empty()) throw RunError{kZpErrParams, "no archive name"};
         zipNative_ = fs::absolute(platform::NativePath(zipFile_));
         std::error_code ec;
         zipExists_ = fs::exists(zipNative_, ec);
         if (zipExists_ && !fs::is_regular_file(zipNative_, ec))
             throw RunError{kZpErrWrite, "not a file: " + zipFile_};
         if (zipExists_) zipInfo_ = platform::LookAtFile(zipNative_);
-        if (opt_.rootDir && !TrimSpaces(*opt_.rootDir).empty()) base_ = *opt_.rootDir;
+        if (opt_.rootDir && !detail::TrimSpaces(*opt_.rootDir).empty()) base_ = *opt_.rootDir;
     }
 
     // Opens the existing archive, for the modes that keep its entries.
@@ -401,7 +394,7 @@ private:
         for (zip_int64_t i = 0; i < n; ++i) {
             const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
             if (!raw) continue;
-            std::string name = detail::Utf8ToCodePageLossy(raw);
+            std::string name = platform::Utf8ToCodePageLossy(raw);
             std::string bare = name;
             if (!bare.empty() && bare.back() == '/') bare.pop_back();
             for (const std::string& p : patterns) {
