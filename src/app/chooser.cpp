@@ -66,11 +66,7 @@ Form3::Form3(Forms& forms) : Form(forms) {
     BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
     PlaceTwips(BTNClose, 5070, 4440, 1095, 400);
 
-    setTabOrder(RBTNOPENVPN, RBTNIPSEC);
-    setTabOrder(RBTNIPSEC, RBTNBOTH);
-    setTabOrder(RBTNBOTH, BtnHelp);
-    setTabOrder(BtnHelp, BTNSave);
-    setTabOrder(BTNSave, BTNClose);
+    setTabChain({RBTNOPENVPN, RBTNIPSEC, RBTNBOTH, BtnHelp, BTNSave, BTNClose});
 
     on(BTNSave, &QAbstractButton::clicked, [this] { BTNSave_Click(); });
     on(BTNClose, &QAbstractButton::clicked, [this] { BTNClose_Click(); });

@@ -120,12 +120,7 @@ Form1::Form1(Forms& forms)
     PlaceTwips(BTNClose, 5520, 4440, 1095, 400);
 
     // Keyboard order: the list, then the buttons from left to right.
-    setTabOrder(LBTunnels, BtnHelp);
-    setTabOrder(BtnHelp, BTNNEWOP);
-    setTabOrder(BTNNEWOP, BTNNEWIP);
-    setTabOrder(BTNNEWIP, BTNnewopenvpn1);
-    setTabOrder(BTNnewopenvpn1, BTNnewipsec1);
-    setTabOrder(BTNnewipsec1, BTNClose);
+    setTabChain({LBTunnels, BtnHelp, BTNNEWOP, BTNNEWIP, BTNnewopenvpn1, BTNnewipsec1, BTNClose});
     LBTunnels->setFocus();
 
     on(LBTunnels, &QListWidget::itemDoubleClicked, [this] { LBTunnels_DblClick(); });

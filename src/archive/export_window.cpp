@@ -66,11 +66,7 @@ frmZip::frmZip(Forms& forms) : ArchiveForm(forms) {
     BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
     PlaceTwips(BTNClose, 5070, 3855, 1095, 400);
 
-    setTabOrder(chkEncrypt, chkAddComment);
-    setTabOrder(chkAddComment, BtnCancel);
-    setTabOrder(BtnCancel, BtnHelp);
-    setTabOrder(BtnHelp, cmdSingleFile);
-    setTabOrder(cmdSingleFile, BTNClose);
+    setTabChain({chkEncrypt, chkAddComment, BtnCancel, BtnHelp, cmdSingleFile, BTNClose});
     setWorkControls({chkEncrypt, chkAddComment, cmdSingleFile, BTNClose});
     cmdSingleFile->setFocus();
 

@@ -80,11 +80,7 @@ frmunzipper::frmunzipper(Forms& forms) : ArchiveForm(forms) {
     BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
     PlaceTwips(BTNClose, 5070, 3615, 1095, 400);
 
-    setTabOrder(Text1, Command1);
-    setTabOrder(Command1, BtnCancel);
-    setTabOrder(BtnCancel, BtnHelp);
-    setTabOrder(BtnHelp, Command2);
-    setTabOrder(Command2, BTNClose);
+    setTabChain({Text1, Command1, BtnCancel, BtnHelp, Command2, BTNClose});
     setWorkControls({Text1, Command1, Command2, BTNClose});
     Text1->setFocus();
 

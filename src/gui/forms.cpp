@@ -39,6 +39,10 @@ void Form::setClientSizeTwips(int width, int height) {
     setFixedSize(TwipsToPixels(width, this), TwipsToPixels(height, this));
 }
 
+void Form::setTabChain(std::span<QWidget* const> chain) {
+    for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
 // ---------------------------------------------------------------- Forms
 
 Forms::Forms(Dialogs& dialogs) : dialogs_(dialogs) {

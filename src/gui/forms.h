@@ -43,7 +43,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -88,6 +90,10 @@ protected:
 
     // A fixed client area of the given size in twips.
     void setClientSizeTwips(int width, int height);
+
+    // The keyboard order: Tab goes from each control to the next one listed.
+    void setTabChain(std::span<QWidget* const> chain);
+    void setTabChain(std::initializer_list<QWidget*> chain) { setTabChain(std::span(chain.begin(), chain.size())); }
 
 private:
     Forms& forms_;

@@ -285,7 +285,7 @@ void Form4::orderTabs() {
         else chain.push_back(w);
     }
     chain.insert(chain.end(), {BtnHelp, BtnDelete, BtnUpdate, BTNClose});
-    for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+    setTabChain(chain);
 }
 
 // ---------------------------------------------------------------- layout

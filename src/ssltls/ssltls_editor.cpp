@@ -179,7 +179,7 @@ Form2::Form2(Forms& forms) : Form(forms) {
                         TxtRemoteEndPoint, TxtCARoot,    BtnCARoot,        TxtPublicKey,    BtnPublicKey,
                         TxtPrivateKey,  BtnPrivateKey,   TxtDHParameters,  BtnDHParameters, BtnHelp,
                         BtnDelete,      BtnUpdate,       BTNClose};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    setTabChain(order);
     CboxTunnelType->setFocus();
 
     TxtRemoteAddress->installEventFilter(this);
