@@ -2,33 +2,15 @@
 // benchmark starts varnook-client (offscreen, ended at its first paint).
 //   empty_window [--menu]
 #include <QApplication>
-#include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <cstring>
-#include <QTimer>
 
-namespace {
-
-class ExitWhenShown : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("Form1") && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-private:
-    bool done_ = false;
-};
-
-}  // namespace
+#include "gui/exit_when_shown.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    app.installEventFilter(new ExitWhenShown(&app));
+    app.installEventFilter(new vvc::gui::ExitWhenShown(&app));
     QMainWindow window;
     window.setObjectName(QStringLiteral("Form1"));
     window.resize(640, 480);

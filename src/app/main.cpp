@@ -1,14 +1,13 @@
 // varnook-client: on Linux a prefix without a registry file receives the sample
 // client installation first; then the windows start with the main window.
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
 
 #include "app/main_window.h"
+#include "gui/exit_when_shown.h"
 #include "gui/forms.h"
 #include "gui/qt_dialogs.h"
 
@@ -16,26 +15,6 @@
 #include "app/sample_installation.h"
 #include "platform/paths.h"
 #endif
-
-namespace {
-
-// For start-up measurements only (bench/): with VARNOOK_EXIT_WHEN_SHOWN set, the
-// program ends as soon as the main window has painted for the first time.
-class ExitWhenShown : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("Form1") && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-private:
-    bool done_ = false;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string setupError;
@@ -53,7 +32,7 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("varnook-client"));
     // The windows decide when the program ends (see Forms), not the last closed widget.
     app.setQuitOnLastWindowClosed(false);
-    if (std::getenv("VARNOOK_EXIT_WHEN_SHOWN")) app.installEventFilter(new ExitWhenShown(&app));
+    if (std::getenv("VARNOOK_EXIT_WHEN_SHOWN")) app.installEventFilter(new vvc::gui::ExitWhenShown(&app));  // bench/ only
 
     vvc::gui::QtDialogs dialogs;
     if (!setupError.empty())
