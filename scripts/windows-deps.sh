@@ -29,9 +29,9 @@ zip_options=(-DBUILD_SHARED_LIBS=OFF -DENABLE_WINDOWS_CRYPTO=ON -DENABLE_OPENSSL
   -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_BZIP2=OFF
   -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF
   -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF)
-# The key changes with the versions, the options and the toolchain (its link flags go
-# into every Qt DLL).
-key_text="${qt_options[*]} | ${zip_options[*]} | $(sha256sum "$toolchain" | cut -c1-64) | $(x86_64-w64-mingw32-g++-posix -dumpversion)"
+# The key changes with the versions, the options, the compiler and the way the
+# compiler's runtime is linked (statically, by the toolchain file, into every DLL).
+key_text="${qt_options[*]} | ${zip_options[*]} | runtime static | $(x86_64-w64-mingw32-g++-posix -dumpversion)"
 key="$(printf '%s' "$key_text" | sha256sum | cut -c1-12)"
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/varnook-client"
 out="$cache_root/win64-qtbase-$qt_upstream-libzip-$zip_upstream-$key"
