@@ -35,4 +35,14 @@ trap cleanup EXIT
 # nothing that stays running holds ours either.
 "$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+rc=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || rc=1
+cleanup
+trap - EXIT
+
+# The program on a desktop (Xvfb, Qt's windows platform), and the installer as a
+# user runs it: installed silently, started, uninstalled.
+VVC_WIN_BUILD_DIR="$build" bash scripts/desktop-check.sh || rc=1
+VVC_WIN_BUILD_DIR="$build" bash scripts/package-windows.sh >/dev/null || rc=1
+bash tests/packaging/install_test.sh dist/VarnookVelquistClient-*-setup.exe "$build" || rc=1
+exit "$rc"
