@@ -6,6 +6,8 @@
 # with a private sources list and state folder: the machine's apt setup is untouched.
 # Everything it says goes to standard error; standard output is the folder alone.
 set -euo pipefail
+# Read whole before it runs: a long build must not pick up an edit of this file.
+{
 cd "$(dirname "$0")/.."
 exec 3>&1 1>&2
 
@@ -114,3 +116,5 @@ rm -rf "$out"
 mv "$stage" "$out"
 touch "$out/.complete"
 echo "$out" >&3
+exit 0
+}
