@@ -35,4 +35,7 @@ trap cleanup EXIT
 # nothing that stays running holds ours either.
 "$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+# The Wine prefix is thrown away afterwards: tests that must change the machine's
+# registry (varnook's) may run in it.
+export VVC_SCRATCH_MACHINE=1
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

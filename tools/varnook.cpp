@@ -24,6 +24,7 @@
 #include "app/tunnel_list.h"
 #include "gui/dialogs.h"
 #include "ipsec/ipsec_conf.h"
+#include "ipsec/ipsec_limits.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -681,6 +682,16 @@ int AddIpsec(const Arguments& args) {
         if (!args.has("psk-file") && !args.has("psk-stdin"))
             args.usage("a psk tunnel needs --psk-file FILE or --psk-stdin");
     }
+    // The limits of the editor's boxes: what a person could type.
+    const std::pair<const std::string*, std::pair<const char*, int>> limits[] = {
+        {&s.name, {"name", ipsec::kNameTypingLimit}},
+        {&s.ipAddress, {"ip", ipsec::kIpAddressTypingLimit}},
+        {&s.remoteSubnet, {"remote-subnet", ipsec::kRemoteSubnetTypingLimit}},
+        {&s.rekeying, {"rekey", ipsec::kRekeyingTypingLimit}},
+        {&s.mac, {"mac", ipsec::kMacTypingLimit}}};
+    for (const auto& [value, limit] : limits)
+        if (value->size() > static_cast<std::size_t>(limit.second))
+            Fail(std::string("--") + limit.first + ": at most " + std::to_string(limit.second) + " characters");
     if (auto n = args.choice("network", {"lan", "ras", "auto"}))
         s.network = *n == "lan" ? ipsec::Network::Lan : *n == "ras" ? ipsec::Network::Ras : ipsec::Network::Auto;
     if (auto p = args.choice("pfs", {"yes", "no"})) s.pfs = *p == "yes" ? ipsec::Pfs::Yes : ipsec::Pfs::No;
