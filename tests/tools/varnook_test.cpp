@@ -109,7 +109,13 @@ protected:
     }
 
     ProcessResult run(const std::vector<std::string>& args, const std::string& input = {}) {
-        return RunProcess(Program(), args, input, {{"VARNOOK_PREFIX", prefixRoot()}});
+        ProcessResult r = RunProcess(Program(), args, input, {{"VARNOOK_PREFIX", prefixRoot()}});
+#ifdef _WIN32
+        // A console program's lines end with CR LF there.
+        for (std::string* text : {&r.out, &r.err})
+            for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;) text->erase(at, 1);
+#endif
+        return r;
     }
     std::string prefixRoot() const {
 #ifdef _WIN32
@@ -199,7 +205,9 @@ TEST_F(Varnook, WrongUsageExitsWithTwoAndSaysWhatIsWrong) {
          "a psk tunnel needs --psk-file FILE or --psk-stdin"},
         {{"add-ipsec", "--auth", "x509", "--name", "n", "--ip", "1", "--remote-subnet", "2", "--psk-stdin"},
          "--psk-stdin is for --auth psk"},
+#ifdef VVC_WITH_ZIP
         {{"import", "a.zip", "--replace", "--keep"}, "--replace and --keep exclude each other"},
+#endif
     };
     const auto before = configFiles();
     for (const Case& c : cases) {
