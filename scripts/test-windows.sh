@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Windows core and its tests with mingw-w64 and runs them under Wine
-# (a throwaway Wine prefix, no display). Build folder: build-windows/ (or
-# $VVC_WIN_BUILD_DIR). VVC_SKIP_WINDOWS=1 skips it all.
+# Builds the Windows programs and their tests with mingw-w64 (scripts/windows-build.sh)
+# and runs the tests under Wine (a throwaway Wine prefix, no display). Build folder:
+# build-windows/ (or $VVC_WIN_BUILD_DIR). VVC_SKIP_WINDOWS=1 skips it all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${VVC_SKIP_WINDOWS:-}" = 1 ]; then
   echo "Windows tests skipped (VVC_SKIP_WINDOWS=1)."
   exit 0
 fi
-bash scripts/deps.sh cmake g++-mingw-w64-x86-64-posix googletest wine64
+# Wine, the font the offscreen windows draw with, and the archive readers the tests
+# check our archives with.
+bash scripts/deps.sh wine64 fonts-dejavu-core unzip p7zip-full
 build="${VVC_WIN_BUILD_DIR:-build-windows}"
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+VVC_WIN_BUILD_DIR="$build" bash scripts/windows-build.sh
 
 # A fresh Wine machine, removed afterwards: no display, no Mono or Gecko installers,
 # the Western code page. It lives in the build folder rather than /tmp because Wine

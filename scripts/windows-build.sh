@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds the Windows programs and tests with mingw-w64 into
+# build-windows/ (or $VVC_WIN_BUILD_DIR), with Qt and libzip for Windows from the
+# cache scripts/windows-deps.sh fills (built on the first run). Extra arguments go
+# to the build (e.g. --target varnook-client).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh cmake g++-mingw-w64-x86-64-posix googletest
+deps="$(bash scripts/windows-deps.sh)"
+build="${VVC_WIN_BUILD_DIR:-build-windows}"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVVC_WINDOWS_DEPS="$deps" >/dev/null
+cmake --build "$build" -j"$(nproc)" "$@"
