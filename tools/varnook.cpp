@@ -136,12 +136,8 @@ private:
 // What the core tells the user goes to standard error; nobody is there to answer a
 // question, so none may be asked (the options answer them before the core runs).
 class ConsoleDialogs : public gui::Dialogs {
-public:
-    int told = 0;
-
 protected:
     gui::Answer showMessage(const gui::MessageRequest& request) override {
-        ++told;
         std::string text = request.text;
         std::replace(text.begin(), text.end(), '\n', ' ');
         std::cerr << "varnook: " << Shown(text) << std::endl;
