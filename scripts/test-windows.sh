@@ -38,4 +38,14 @@ trap cleanup EXIT
 # The Wine prefix is thrown away afterwards: tests that must change the machine's
 # registry (varnook's) may run in it.
 export VVC_SCRATCH_MACHINE=1
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+rc=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || rc=1
+cleanup
+trap - EXIT
+
+# The program on a desktop (Xvfb, Qt's windows platform), and the installer as a
+# user runs it: installed silently, started, uninstalled.
+VVC_WIN_BUILD_DIR="$build" bash scripts/desktop-check.sh || rc=1
+VVC_WIN_BUILD_DIR="$build" bash scripts/package-windows.sh >/dev/null || rc=1
+bash tests/packaging/install_test.sh dist/VarnookVelquistClient-*-setup.exe "$build" || rc=1
+exit "$rc"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Windows program on a desktop: the window tests that take pictures run under Wine
+# on a private Xvfb screen with Qt's windows platform (native windows and style, not
+# offscreen): a whole session (first start, layout, an SSL/TLS and an IPsec tunnel,
+# export, import) against the installation laid into the Wine machine, and the
+# pictures of every window. The pictures go to build-windows/shots/ (or
+# $VVC_SHOTS_DIR), outside the sources. Needs the Windows build (scripts/windows-build.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh wine64 xvfb x11-utils fonts-dejavu-core
+build="${VVC_WIN_BUILD_DIR:-build-windows}"
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+shots="${VVC_SHOTS_DIR:-$build/shots}"
+mkdir -p "$shots"
+shots="$(realpath "$shots")"
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+WINEPREFIX="$(mktemp -d "$build/wine-desktop-XXXXXX")"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+unset WAYLAND_DISPLAY
+xvfb_pid=""
+cleanup() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  "$wineserver" -w >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+"$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+
+# Windows sees the Linux folder through drive Z:.
+winshots="Z:$(printf '%s' "$shots" | tr '/' '\\')"
+export QT_QPA_PLATFORM=windows VVC_DESKTOP_SHOTS="$winshots" VVC_SHOTS_DIR="$winshots"
+failed=0
+run() {
+  echo "== $*"
+  sh cmake/wine-run.sh "$wine" "$@" || failed=1
+}
+run "$build/bin/flows_desktop.exe"
+run "$build/bin/flows_screenshots.exe"
+run "$build/bin/ssltls_editor_flow.exe" --gtest_filter='*Screenshots*'
+run "$build/bin/archive_windows_test.exe" --gtest_filter='ArchiveShots.*'
+ls "$shots"
+exit "$failed"
