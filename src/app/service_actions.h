@@ -45,7 +45,6 @@ bool StartBatch(gui::Dialogs& dialogs, const std::string& file);
 // it could not be started.
 void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file);
 
-
 // Held while the program waits on a batch file: the windows show a busy cursor.
 using BusyScope = std::function<std::shared_ptr<void>()>;
 
