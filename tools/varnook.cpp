@@ -971,7 +971,10 @@ int main(int argc, char** argv) {
         return Run(argc, argv);
     } catch (const Stop& stop) {
         std::cout.flush();
-        if (!stop.message.empty()) std::cerr << "varnook: " << Shown(stop.message) << "\n";
+        // One line per error, for scripts that read it.
+        std::string message = stop.message;
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        if (!message.empty()) std::cerr << "varnook: " << Shown(message) << "\n";
         if (stop.code == kUsage)
             std::cerr << "Try 'varnook " << (stop.command.empty() ? "" : stop.command + " ") << "--help' for more information.\n";
         return stop.code;

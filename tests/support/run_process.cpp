@@ -87,7 +87,7 @@ HANDLE Inheritable(const fs::path& p, bool write) {
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                         const std::map<std::string, std::string>& environment) {
+                         const std::map<std::string, std::string>& environment, const std::string& workingDirectory) {
     Streams s;
     {
         std::ofstream in(s.in(), std::ios::binary);
@@ -120,8 +120,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     si.hStdOutput = hout;
     si.hStdError = herr;
     PROCESS_INFORMATION pi{};
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, envBlock.data(), nullptr, &si,
-                       &pi)) {
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, envBlock.data(),
+                       workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &si, &pi)) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(pi.hProcess, &code)) result.code = static_cast<int>(code);
@@ -153,6 +153,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, 0, s.in().c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, s.out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, s.err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     pid_t pid;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -15,9 +15,11 @@ struct ProcessResult {
 };
 
 // `program` is a native path. `environment` adds to (or replaces in) this process's
-// environment for the child only.
+// environment for the child only; `workingDirectory` (native, "" for ours) is the
+// child's current folder.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& input = {}, const std::map<std::string, std::string>& environment = {});
+                         const std::string& input = {}, const std::map<std::string, std::string>& environment = {},
+                         const std::string& workingDirectory = {});
 
 // A file of the test program's folder (on Windows: where the build copies the programs
 // a test drives).

@@ -108,8 +108,10 @@ protected:
 #endif
     }
 
-    ProcessResult run(const std::vector<std::string>& args, const std::string& input = {}) {
-        ProcessResult r = RunProcess(Program(), args, input, {{"VARNOOK_PREFIX", prefixRoot()}});
+    // Runs varnook; `inWork`: with the work folder as its current folder.
+    ProcessResult run(const std::vector<std::string>& args, const std::string& input = {}, bool inWork = false) {
+        ProcessResult r = RunProcess(Program(), args, input, {{"VARNOOK_PREFIX", prefixRoot()}},
+                                     inWork ? platform::NativePath(work_).string() : std::string());
 #ifdef _WIN32
         // A console program's lines end with CR LF there.
         for (std::string* text : {&r.out, &r.err})
@@ -290,6 +292,23 @@ TEST_F(Varnook, AddSslTlsWritesTheTunnelAndItsCertificateSet) {
 #ifndef _WIN32
     const auto mode = fs::status(platform::NativePath(config + "Office_1_Privatekey.pem")).permissions();
     EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+#endif
+}
+
+TEST_F(Varnook, FileArgumentsAreRelativeToTheCurrentFolder) {
+    putWork("ca.pem", "relative CA\r\n");
+    ProcessResult r = run({"add-ssltls", "--type", "Test", "--name", "rel", "--ca", "ca.pem", "--no-adapter"}, {},
+                          /*inWork=*/true);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(get(config + "rel_CA.pem"), "relative CA\r\n");
+#ifdef VVC_WITH_ZIP
+    r = run({"export", "--to", "out.zip"}, {}, /*inWork=*/true);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(exists(workProgramPath("out.zip")));
+    ASSERT_EQ(run({"delete", "rel", "--kind", "ssltls"}).code, 0);
+    r = run({"import", "out.zip"}, {}, /*inWork=*/true);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(get(config + "rel_CA.pem"), "relative CA\r\n");
 #endif
 }
 
