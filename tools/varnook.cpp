@@ -653,13 +653,10 @@ int AddSslTls(const Arguments& args) {
 
 int AddIpsec(const Arguments& args) {
     args.noPositional();
-    const std::string auth = *[&] {
-        auto a = args.choice("auth", {"x509", "psk"});
-        if (!a) args.usage("missing option --auth");
-        return a;
-    }();
+    const std::optional<std::string> auth = args.choice("auth", {"x509", "psk"});
+    if (!auth) args.usage("missing option --auth");
     ipsec::Section s;
-    s.kind = auth == "x509" ? ipsec::TunnelKind::X509 : ipsec::TunnelKind::PresharedKey;
+    s.kind = *auth == "x509" ? ipsec::TunnelKind::X509 : ipsec::TunnelKind::PresharedKey;
     s.name = ssltls::CleanTunnelName(args.required("name"));
     s.ipAddress = args.required("ip");
     s.remoteSubnet = args.required("remote-subnet");
