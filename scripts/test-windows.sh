@@ -35,6 +35,9 @@ trap cleanup EXIT
 # nothing that stays running holds ours either.
 "$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+# The Wine prefix is thrown away afterwards: tests that must change the machine's
+# registry (varnook's) may run in it.
+export VVC_SCRATCH_MACHINE=1
 rc=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || rc=1
 cleanup

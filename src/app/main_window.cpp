@@ -53,9 +53,6 @@ constexpr int kMaxClientHeight = 9000;
 constexpr int kBottomMargin = 160;
 constexpr int kBandTop = 4290;
 
-// How long "Set as service" waits for the service script before writing ImagePath.
-constexpr std::chrono::seconds kServiceScriptLimit{30};
-
 }  // namespace
 
 Form1::Form1(Forms& forms)
@@ -383,33 +380,7 @@ void Form1::StartupVPN_Click() {
         StartupVPN->setEnabled(false);
         return;
     }
-    const std::string entry = selectedEntry();
-    if (!IsSslTlsServiceEntry(entry)) {
-        StartBatch(dialogs(), StartServiceBatch(Frompath));
-        return;
-    }
-    // The service script creates the service key; ImagePath is written once it has
-    // finished, so the two never race.
-    const std::string script = StartSslTlsServiceBatch(Frompath);
-    platform::WaitResult result;
-    {
-        BusyCursor busy;
-        result = FileExists(script) ? platform::ShellOpenAndWait(script, platform::WindowState::Hidden,
-                                                                 kServiceScriptLimit)
-                                    : platform::WaitResult::NotStarted;
-    }
-    if (result == platform::WaitResult::NotStarted) {
-        ReportBatchNotStarted(dialogs(), script);
-        return;
-    }
-    const std::string name = ServiceTunnelName(entry);
-    if (!SetRegistryValue(RegRoot::LocalMachine, std::string(kSslTlsServiceKey), std::string(kImagePathValue),
-                          RegVariant{ServiceImagePath(Frompath, name)})) {
-        dialogs().message("The SSL/TLS service is not installed (the registry key HKEY_LOCAL_MACHINE\\" +
-                              std::string(kSslTlsServiceKey) + " is missing), so the tunnel " + name +
-                              " was not set as the service.",
-                          {}, Buttons::Ok, Icon::Exclamation);
-    }
+    SetAsService(dialogs(), Frompath, selectedEntry(), [] { return std::make_shared<BusyCursor>(); });
 }
 
 }  // namespace vvc::gui

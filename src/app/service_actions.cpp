@@ -1,7 +1,9 @@
 #include "app/service_actions.h"
 
 #include "common/file_helpers.h"
+#include "common/registry_helpers.h"
 #include "gui/dialogs.h"
+#include "platform/shell.h"
 
 namespace vvc {
 
@@ -31,6 +33,35 @@ void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file) {
     dialogs.message(FileExists(file) ? "The batch file could not be started: " + file
                                      : "The batch file does not exist: " + file,
                     {}, gui::Buttons::Ok, gui::Icon::Exclamation);
+}
+
+bool SetAsService(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& entry,
+                  const BusyScope& busy) {
+    if (!IsSslTlsServiceEntry(entry)) return StartBatch(dialogs, StartServiceBatch(Frompath));
+    // The service script creates the service key; ImagePath is written once it has
+    // finished, so the two never race.
+    const std::string script = StartSslTlsServiceBatch(Frompath);
+    platform::WaitResult result;
+    {
+        const auto scope = busy ? busy() : nullptr;
+        result = FileExists(script) ? platform::ShellOpenAndWait(script, platform::WindowState::Hidden,
+                                                                 kServiceScriptLimit)
+                                    : platform::WaitResult::NotStarted;
+    }
+    if (result == platform::WaitResult::NotStarted) {
+        ReportBatchNotStarted(dialogs, script);
+        return false;
+    }
+    const std::string name = ServiceTunnelName(entry);
+    if (!SetRegistryValue(RegRoot::LocalMachine, std::string(kSslTlsServiceKey), std::string(kImagePathValue),
+                          RegVariant{ServiceImagePath(Frompath, name)})) {
+        dialogs.message("The SSL/TLS service is not installed (the registry key HKEY_LOCAL_MACHINE\\" +
+                            std::string(kSslTlsServiceKey) + " is missing), so the tunnel " + name +
+                            " was not set as the service.",
+                        {}, gui::Buttons::Ok, gui::Icon::Exclamation);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vvc

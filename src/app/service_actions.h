@@ -1,6 +1,9 @@
 #pragma once
 // What the main window's service and IPsec actions start and write: the batch
 // files of the client installation and the SSL/TLS service's ImagePath.
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,5 +44,17 @@ bool StartBatch(gui::Dialogs& dialogs, const std::string& file);
 // Tells the user that a batch file was not started: that it does not exist, or that
 // it could not be started.
 void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file);
+
+// Held while the program waits on a batch file: the windows show a busy cursor.
+using BusyScope = std::function<std::shared_ptr<void>()>;
+
+// How long "Set as service" waits for the service script before writing ImagePath.
+inline constexpr std::chrono::seconds kServiceScriptLimit{30};
+
+// "Set as service" on a tunnel list entry. An SSL/TLS entry: the service script
+// creates the service key and is waited for, then ImagePath names the tunnel; any
+// other entry starts startservice.bat. What fails is told. True when done.
+bool SetAsService(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& entry,
+                  const BusyScope& busy = {});
 
 }  // namespace vvc

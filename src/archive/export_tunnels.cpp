@@ -18,13 +18,16 @@ std::string Sentence(std::string text) {
     return text;
 }
 
+// Without the configuration folder the run would pack the current directory.
+ExportResult NoConfigurationFolder() {
+    return {false, std::string(kZippingFailed) + "\nThe OpenVPN configuration folder is not known."};
+}
+
 }  // namespace
 
 ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std::string& path, bool encrypt,
                            bool addComment) {
-    // Without the configuration folder the run would pack the current directory.
-    if (path.empty())
-        return {false, std::string(kZippingFailed) + "\nThe OpenVPN configuration folder is not known."};
+    if (path.empty()) return NoConfigurationFolder();
     bool createdFolder = false;
     try {
         if (!platform::DirectoryExists(Exportpath)) {
@@ -34,7 +37,19 @@ ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std:
     } catch (const std::exception& e) {
         return {false, std::string(kZippingFailed) + "\nThe export folder cannot be created.\n" + e.what()};
     }
-    m_cZ.ZipFile(Exportpath + kExportArchiveName);
+    ExportResult result = ExportTunnelsTo(m_cZ, Exportpath + kExportArchiveName, path, encrypt, addComment);
+    // A failed export leaves no empty folder of its own behind.
+    if (!result.success && createdFolder) {
+        std::error_code ec;
+        std::filesystem::remove(platform::NativePath(Exportpath), ec);  // only when still empty
+    }
+    return result;
+}
+
+ExportResult ExportTunnelsTo(cZip& m_cZ, const std::string& archiveFile, const std::string& path, bool encrypt,
+                             bool addComment) {
+    if (path.empty()) return NoConfigurationFolder();
+    m_cZ.ZipFile(archiveFile);
     m_cZ.Encrypt(encrypt);
     m_cZ.AddComment(addComment);
     m_cZ.BasePath(path.substr(0, path.size() - 1));
@@ -60,24 +75,12 @@ ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std:
             if (active) zip.Progress = nullptr;
         }
     } unhook{m_cZ, listen};
-    // A failed export leaves no empty folder of its own behind.
-    struct RemoveFolder {
-        const std::string& folder;
-        bool active;
-        ~RemoveFolder() {
-            std::error_code ec;
-            if (active) std::filesystem::remove(platform::NativePath(folder), ec);  // only when still empty
-        }
-    } removeFolder{Exportpath, createdFolder};
     try {
         m_cZ.Zip();
     } catch (const std::exception& e) {
         return {false, std::string(kZippingFailed) + "\n" + e.what()};
     }
-    if (m_cZ.Success()) {
-        removeFolder.active = false;
-        return {true, kExportedTo + m_cZ.ZipFile()};
-    }
+    if (m_cZ.Success()) return {true, kExportedTo + m_cZ.ZipFile()};
     return {false, reason.empty() ? std::string(kZippingFailed) : std::string(kZippingFailed) + "\n" + reason};
 }
 

@@ -31,6 +31,11 @@ struct ExportResult {
 ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std::string& path, bool encrypt,
                            bool addComment);
 
+// The same run into the archive `archiveFile` (a program path) instead; its folder
+// must exist.
+ExportResult ExportTunnelsTo(cZip& m_cZ, const std::string& archiveFile, const std::string& path, bool encrypt,
+                             bool addComment);
+
 // The prompt of a password request.
 const char* PasswordPrompt(bool bConfirm);
 

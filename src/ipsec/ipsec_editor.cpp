@@ -16,6 +16,7 @@
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
 #include "gui/twips.h"
+#include "ipsec/ipsec_limits.h"
 #include "platform/errors.h"
 #include "ssltls/ssltls_editor.h"
 #include "ssltls/tunnel_file.h"
@@ -202,12 +203,12 @@ Form4::Form4(Forms& forms) : Form(forms) {
     // Label and box share their top here: the caption is centred on the box's height.
     PlaceTwips(Label6[1], kLabelLeft, 1320, kLabelWidth, kInputHeight);
 
-    TxtConfigName = MakeBox(this, "TxtConfigName", Label6[0], kBoxLeft, 1740, 50);
-    TxtIpaddress = MakeBox(this, "TxtIpaddress", Label1, kBoxLeft, 2220, 50);
-    TxtRemoteSubnet = MakeBox(this, "TxtRemoteSubnet", Label2, kBoxLeft, 2700, 19);
+    TxtConfigName = MakeBox(this, "TxtConfigName", Label6[0], kBoxLeft, 1740, ipsec::kNameTypingLimit);
+    TxtIpaddress = MakeBox(this, "TxtIpaddress", Label1, kBoxLeft, 2220, ipsec::kIpAddressTypingLimit);
+    TxtRemoteSubnet = MakeBox(this, "TxtRemoteSubnet", Label2, kBoxLeft, 2700, ipsec::kRemoteSubnetTypingLimit);
     TxtCACertificate = MakeBox(this, "TxtCACertificate", Label4, kBoxLeft, 3180, kNoLimit);
-    TxtRekeying = MakeBox(this, "TxtRekeying", Label7, kFrameLeft, 4125, 15);
-    TxtMacAddress = MakeBox(this, "TxtMacAddress", Label11, kBoxLeft, 5580, 17);
+    TxtRekeying = MakeBox(this, "TxtRekeying", Label7, kFrameLeft, 4125, ipsec::kRekeyingTypingLimit);
+    TxtMacAddress = MakeBox(this, "TxtMacAddress", Label11, kBoxLeft, 5580, ipsec::kMacTypingLimit);
     Txtpresharedkey = MakeBox(this, "Txtpresharedkey", Label3, kBoxLeft, 6000, kNoLimit);
     // Named for what it holds: its label reads "Network" until a layout is applied.
     Txtpresharedkey->setAccessibleName(QString::fromLatin1(ipsec::kPresharedKeyText.data(),

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QValidator>
 #include <algorithm>
-#include <chrono>
+#include <memory>
 
 #include "app/chooser.h"
 #include "app/main_window.h"
@@ -20,6 +20,7 @@
 #include "gui/twips.h"
 #include "ipsec/ipsec_editor.h"
 #include "platform/errors.h"
+#include "ssltls/tunnel_setup.h"
 
 namespace vvc::gui {
 
@@ -28,9 +29,6 @@ using namespace vvc::ssltls;
 Form2& Forms::form2() { return get<Form2>(); }
 
 namespace {
-
-// How long a save waits for the adapter lister before reading its list.
-constexpr std::chrono::seconds kListerLimit{30};
 
 // Layout in twips: labels on the left, boxes from kBoxLeft, BROWSE buttons at the
 // right edge of the frames.
@@ -279,9 +277,7 @@ void Form2::Form_Load() {
     const MainWindowState& main = forms().main();
     // Nothing here may end the program: a problem is told and the window still opens.
     run([&] {
-        for (const std::string& type : TunnelTypes(main.templates)) {
-            // A file that is not a template (not named type + ".ovpn") is no type.
-            if (!TemplateExists(main.templates, type)) continue;
+        for (const std::string& type : OfferedTunnelTypes(main.templates)) {
             CboxTunnelType->addItem(Q(type), QByteArray(type.data(), static_cast<qsizetype>(type.size())));
         }
         if (CboxTunnelType->count() == 0)
@@ -361,9 +357,7 @@ void Form2::Visibility() {
         const std::string type = selectedType();
         if (!TemplateExists(templates, type)) {
             showFieldsOf(set);
-            dialogs().message("The template of the tunnel type " + type + " does not exist: " +
-                                  TemplatePath(templates, type),
-                              {}, Buttons::Ok, Icon::Exclamation);
+            dialogs().message(MissingTemplateText(templates, type), {}, Buttons::Ok, Icon::Exclamation);
             return;
         }
         try {
@@ -409,50 +403,8 @@ void Form2::declinedPath() {
 
 void Form2::provisionAdapter(const std::string& name) {
     const MainWindowState& main = forms().main();
-    if (StartBatch(dialogs(), AddTapBatchPath(main.Frompath)))
-        dialogs().message(Text(kDriversText), Text(kDriversTitle), Buttons::Ok, Icon::None);
-
-    // The list is read once the lister has rewritten it.
-    const std::string lister = ShowAdaptersBatchPath(main.path);
-    bool listed = false;
-    if (FileExists(lister)) {
-        BusyCursor busy;
-        listed = RunBrowser1AndWait(lister, kListerLimit);
-    }
-    if (!listed) {
-        if (FileExists(lister))
-            dialogs().message("The batch file could not be started or did not finish within " +
-                                  std::to_string(kListerLimit.count()) + " seconds: " + lister,
-                              {}, Buttons::Ok, Icon::Exclamation);
-        else
-            ReportBatchNotStarted(dialogs(), lister);
-    }
-
-    AdapterNamingResult named;
-    try {
-        named = NameNewAdapter(main.path, name);
-    } catch (const std::exception& e) {
-        // The tunnel is saved all the same; only its adapter keeps the name it has.
-        dialogs().message(std::string(e.what()) + "\n\nNo network adapter was named " + name + ".", {}, Buttons::Ok,
-                          Icon::Exclamation);
-        return;
-    }
-    switch (named.outcome) {
-    case AdapterNaming::Named:
-    case AdapterNaming::NoNewAdapter: break;
-    case AdapterNaming::ListMissing:
-        // Said already when the lister did not run.
-        if (listed)
-            dialogs().message("The adapter list does not exist: " + AdapterListPath(main.path) +
-                                  "\n\nNo network adapter was named " + name + ".",
-                              {}, Buttons::Ok, Icon::Exclamation);
-        break;
-    case AdapterNaming::WriteFailed:
-        dialogs().message("The network adapter " + named.identifier + " could not be named " + name +
-                              " in the registry: HKEY_LOCAL_MACHINE\\" + AdapterConnectionKey(named.identifier),
-                          {}, Buttons::Ok, Icon::Exclamation);
-        break;
-    }
+    ProvisionAdapter(dialogs(), main.Frompath, main.path, name, DriverWait::AskUser,
+                     [] { return std::make_shared<BusyCursor>(); });
 }
 
 void Form2::BtnUpdate_Click() {
@@ -485,8 +437,7 @@ void Form2::BtnUpdate_Click() {
         return;
     }
     if (!TemplateExists(main.templates, fields[kTunnelType])) {
-        dialogs().message("The template of the tunnel type " + fields[kTunnelType] + " does not exist: " +
-                              TemplatePath(main.templates, fields[kTunnelType]) + "\n\nThe tunnel was not saved.",
+        dialogs().message(MissingTemplateText(main.templates, fields[kTunnelType]) + "\n\nThe tunnel was not saved.",
                           {}, Buttons::Ok, Icon::Exclamation);
         return;
     }

@@ -18,6 +18,7 @@
 #include "archive/export_window.h"
 #include "archive/import_window.h"
 #include "flows/flow_fixture.h"
+#include "gui/picture_button.h"
 #include "ipsec/ipsec_editor.h"
 #include "ssltls/ssltls_editor.h"
 

@@ -1,0 +1,183 @@
+#include "support/run_process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vvc::test {
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch folder for the three streams, removed afterwards.
+struct Streams {
+    fs::path dir;
+    Streams() {
+        static int counter = 0;
+#ifdef _WIN32
+        const unsigned long self = GetCurrentProcessId();
+#else
+        const unsigned long self = static_cast<unsigned long>(getpid());
+#endif
+        for (;;) {
+            dir = fs::temp_directory_path() / ("vvc-run-" + std::to_string(self) + "-" + std::to_string(++counter));
+            std::error_code ec;
+            if (fs::create_directory(dir, ec)) break;
+            if (ec) throw std::runtime_error("no scratch folder for a process's output");
+        }
+    }
+    ~Streams() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path in() const { return dir / "in"; }
+    fs::path out() const { return dir / "out"; }
+    fs::path err() const { return dir / "err"; }
+};
+
+#ifdef _WIN32
+// One argument as the C runtime splits a command line.
+std::string Quote(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string q = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') q.append(backslashes * 2 + 1, '\\');
+        else q.append(backslashes, '\\');
+        backslashes = 0;
+        q += c;
+    }
+    q.append(backslashes * 2, '\\');
+    return q + "\"";
+}
+
+HANDLE Inheritable(const fs::path& p, bool write) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileW(p.wstring().c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &sa, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+#endif
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                         const std::map<std::string, std::string>& environment, const std::string& workingDirectory) {
+    Streams s;
+    {
+        std::ofstream in(s.in(), std::ios::binary);
+        in << input;
+    }
+    ProcessResult result;
+#ifdef _WIN32
+    std::string line = Quote(program);
+    for (const auto& a : args) line += " " + Quote(a);
+    // The environment block: ours, with the additions.
+    std::map<std::string, std::string> env;
+    if (char* block = GetEnvironmentStringsA()) {
+        for (const char* p = block; *p; p += std::strlen(p) + 1) {
+            std::string entry = p;
+            const auto eq = entry.find('=', 1);
+            if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        FreeEnvironmentStringsA(block);
+    }
+    for (const auto& [k, v] : environment) env[k] = v;
+    std::string envBlock;
+    for (const auto& [k, v] : env) envBlock += k + "=" + v + '\0';
+    envBlock += '\0';
+
+    HANDLE hin = Inheritable(s.in(), false), hout = Inheritable(s.out(), true), herr = Inheritable(s.err(), true);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = hin;
+    si.hStdOutput = hout;
+    si.hStdError = herr;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, envBlock.data(),
+                       workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &si, &pi)) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(pi.hProcess, &code)) result.code = static_cast<int>(code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(hin);
+    CloseHandle(hout);
+    CloseHandle(herr);
+#else
+    std::vector<std::string> argvStore{program};
+    argvStore.insert(argvStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        if (!environment.count(key)) envStore.push_back(entry);
+    }
+    for (const auto& [k, v] : environment) envStore.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, s.in().c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, s.out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, s.err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    pid_t pid;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+#endif
+    result.out = ReadAll(s.out());
+    result.err = ReadAll(s.err());
+    return result;
+}
+
+std::string BesideTestProgram(const std::string& name) {
+#ifdef _WIN32
+    char buffer[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    std::string self(buffer, n);
+    return self.substr(0, self.find_last_of("\\/") + 1) + name;
+#else
+    return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
+#endif
+}
+
+}  // namespace vvc::test

@@ -1,0 +1,28 @@
+#pragma once
+// Runs a program as a separate process, with no shell in between, on Linux and on
+// Windows alike: standard input from a string, standard output and standard error
+// caught whole (through files, so neither can block the other).
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vvc::test {
+
+struct ProcessResult {
+    int code = -1;  // the exit code; -1 when the program could not be run or did not exit
+    std::string out;
+    std::string err;
+};
+
+// `program` is a native path. `environment` adds to (or replaces in) this process's
+// environment for the child only; `workingDirectory` (native, "" for ours) is the
+// child's current folder.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input = {}, const std::map<std::string, std::string>& environment = {},
+                         const std::string& workingDirectory = {});
+
+// A file of the test program's folder (on Windows: where the build copies the programs
+// a test drives).
+std::string BesideTestProgram(const std::string& name);
+
+}  // namespace vvc::test
