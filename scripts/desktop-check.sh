@@ -7,7 +7,7 @@
 # $VVC_SHOTS_DIR), outside the sources. Needs the Windows build (scripts/windows-build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh wine64 xvfb x11-utils fonts-dejavu-core
+bash scripts/deps.sh wine64 fonts-wine xvfb x11-utils imagemagick fonts-dejavu-core
 build="${VVC_WIN_BUILD_DIR:-build-windows}"
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 shots="${VVC_SHOTS_DIR:-$build/shots}"

@@ -33,7 +33,7 @@ zip_options=(-DBUILD_SHARED_LIBS=OFF -DENABLE_WINDOWS_CRYPTO=ON -DENABLE_OPENSSL
   -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF)
 # The key changes with the versions, the options, the compiler and the way the
 # compiler's runtime is linked (statically, by the toolchain file, into every DLL).
-key_text="${qt_options[*]} | ${zip_options[*]} | runtime static | $(x86_64-w64-mingw32-g++-posix -dumpversion)"
+key_text="${qt_options[*]} | ${zip_options[*]} | runtime static, plugins too | $(x86_64-w64-mingw32-g++-posix -dumpversion)"
 key="$(printf '%s' "$key_text" | sha256sum | cut -c1-12)"
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/varnook-client"
 out="$cache_root/win64-qtbase-$qt_upstream-libzip-$zip_upstream-$key"

@@ -1,7 +1,14 @@
 #pragma once
 // Helpers for the archive tests: running the independent archive readers (unzip, 7z)
 // and building fixture archives entry by entry.
+//
+// The readers are Linux programs. The Windows tests run under Wine, which lets a
+// Windows program start a Linux one: there the readers run through /bin/sh on the
+// Linux names of the files (Wine's own wine_get_unix_file_name), and their output and
+// exit status come back through files, since Wine hands back neither.
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <zip.h>
 
 #include <cstdint>
@@ -10,11 +17,32 @@
 #include <string>
 #include <vector>
 
+#include "support/run_process.h"
+
 namespace vvc::test {
+
+inline std::string Quote(const std::filesystem::path& p) {
+#ifdef _WIN32
+    const std::string text = WineUnixPath(p);
+#else
+    const std::string text = p.string();
+#endif
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
 
 // Runs a shell command; returns its exit status and fills `out` with its output.
 inline int RunCommand(const std::string& command, std::string* out = nullptr) {
     std::string text;
+#ifdef _WIN32
+    const int status = RunUnixShell(command, &text);
+    if (out) *out = text;
+    return status;
+#else
     FILE* p = ::popen((command + " 2>&1").c_str(), "r");
     if (!p) return -1;
     char buffer[4096];
@@ -23,15 +51,17 @@ inline int RunCommand(const std::string& command, std::string* out = nullptr) {
     const int status = ::pclose(p);
     if (out) *out = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
-inline std::string Quote(const std::filesystem::path& p) {
-    std::string out = "'";
-    for (char c : p.string()) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
+// A path as libzip takes it: UTF-8 on Windows, the bytes of the name elsewhere.
+inline std::string ZipPath(const std::filesystem::path& p) {
+#ifdef _WIN32
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+#else
+    return p.string();
+#endif
 }
 
 // Entry names of an archive as unzip lists them, in archive order.
@@ -69,7 +99,7 @@ struct FixtureEntry {
 // Writes an archive holding exactly these entries (names as given, unchecked).
 inline bool WriteFixture(const std::filesystem::path& path, const std::vector<FixtureEntry>& entries) {
     int error = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* za = zip_open(ZipPath(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!za) return false;
     for (const FixtureEntry& e : entries) {
         zip_int64_t i;

@@ -100,9 +100,11 @@ TEST_F(Import, ExportedArchiveLandsWithItsFolders) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), total);
     EXPECT_EQ(total, 15u);
+#ifndef _WIN32  // Windows has no modes: the folder's rights apply
     struct stat st;
     ASSERT_EQ(::stat(Native(dest + "home.ovpn").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     // The file keeps the time the archive gives it (zip times have two-second steps).
     const auto kept = fs::last_write_time(Native(dest + "home.ovpn"));
     EXPECT_LE(std::chrono::abs(kept - tenDaysAgo), std::chrono::seconds(2));

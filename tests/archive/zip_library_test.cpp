@@ -141,9 +141,11 @@ TEST_F(ZipLibrary, FreshArchiveReplacesTheOldOneWholeAndOwnerOnly) {
     ASSERT_TRUE(zip.Success()) << Messages();
     EXPECT_EQ(UnzipNames(Archive()), Names{"a.pem"});
     EXPECT_EQ(UnzipContent(Archive(), "a.pem"), "PEM A");
+#ifndef _WIN32  // Windows has no modes: the folder's rights apply
     struct stat st;
     ASSERT_EQ(::stat(Archive().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     // No temporary file left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(Archive().parent_path()), fs::directory_iterator()), 1);
 }

@@ -8,6 +8,7 @@ set -euo pipefail
 setup="$(realpath "$1")"
 work="$2"
 mkdir -p "$work"
+bash "$(dirname "$0")/../../scripts/deps.sh" wine64 fonts-wine xvfb x11-utils
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 WINEPREFIX="$(mktemp -d "$(realpath "$work")/wine-install-XXXXXX")"

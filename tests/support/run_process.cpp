@@ -180,4 +180,60 @@ std::string BesideTestProgram(const std::string& name) {
 #endif
 }
 
+#ifdef _WIN32
+std::string WineUnixPath(const fs::path& path) {
+    using Convert = char*(__cdecl*)(const wchar_t*);
+    static const auto convert = reinterpret_cast<Convert>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert) return {};
+    std::error_code ec;
+    char* name = convert(fs::absolute(path, ec).c_str());
+    if (!name) return {};
+    std::string out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+}
+
+int RunUnixShell(const std::string& command, std::string* output) {
+    static int serial = 0;
+    const fs::path base =
+        fs::temp_directory_path() / ("vvc-sh-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
+    const fs::path outFile = base.string() + ".out", statusFile = base.string() + ".rc";
+    const std::string outUnix = WineUnixPath(outFile), statusUnix = WineUnixPath(statusFile);
+    if (outUnix.empty() || statusUnix.empty()) {
+        if (output) *output = "Linux programs are reached under Wine only";
+        return -1;
+    }
+    const std::string script = "PATH=/usr/local/bin:/usr/bin:/bin; export PATH; " + command + " >'" + outUnix +
+                               "' 2>&1; echo $? >'" + statusUnix + "'";
+    // Wine splits the command line as Windows does: inside quotes, \" is a quote
+    // (the commands hold no backslash before a quote).
+    std::string line = "Z:\\bin\\sh -c \"";
+    for (char c : script) {
+        if (c == '"') line += '\\';
+        line += c;
+    }
+    line += '"';
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    int status = -1;
+    {
+        std::ifstream o(outFile, std::ios::binary), r(statusFile);
+        std::ostringstream text;
+        text << o.rdbuf();
+        if (output) *output = text.str();
+        if (!(r >> status)) status = -1;
+    }
+    std::error_code ec;
+    fs::remove(outFile, ec);
+    fs::remove(statusFile, ec);
+    return status;
+}
+#endif
+
 }  // namespace vvc::test

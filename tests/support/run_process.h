@@ -2,6 +2,7 @@
 // Runs a program as a separate process, with no shell in between, on Linux and on
 // Windows alike: standard input from a string, standard output and standard error
 // caught whole (through files, so neither can block the other).
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,5 +25,14 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 // A file of the test program's folder (on Windows: where the build copies the programs
 // a test drives).
 std::string BesideTestProgram(const std::string& name);
+
+#ifdef _WIN32
+// Under Wine a Windows program can start a Linux one. The Linux name of a Windows path
+// ("" where not under Wine), and a command run by the Linux /bin/sh with its output
+// and exit status (-1 where it cannot run). Wine hands back neither output nor status,
+// so both come back through files.
+std::string WineUnixPath(const std::filesystem::path& path);
+int RunUnixShell(const std::string& command, std::string* output);
+#endif
 
 }  // namespace vvc::test
