@@ -1,6 +1,8 @@
 #include "faults/flows.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <zip.h>
 
 #include <fstream>
@@ -33,7 +35,11 @@ void Put(const std::string& programPath, const std::string& bytes, unsigned mode
     const fs::path p = platform::NativePath(programPath);
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+#ifdef _WIN32
+    (void)mode;  // no modes: the folder's rights apply
+#else
     ::chmod(p.c_str(), mode);
+#endif
 }
 
 std::string Crlf(const std::vector<std::string>& lines) {
@@ -115,7 +121,8 @@ void LayArchive(const std::string& programPath, const std::vector<std::pair<std:
     const fs::path p = platform::NativePath(programPath);
     fs::create_directories(p.parent_path());
     int error = 0;
-    zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const std::u8string name8 = p.u8string();  // libzip takes UTF-8 names on Windows
+    zip_t* z = zip_open(std::string(name8.begin(), name8.end()).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!z) throw std::runtime_error("zip_open failed");
     for (const auto& [name, data] : entries) {
         zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
@@ -130,31 +137,71 @@ void Throw(const std::string& message) { throw FileError("", message); }
 
 }  // namespace
 
+namespace {
+
+// The folders the flows touch. On Linux the whole drive C of the prefix; on Windows
+// drive C is the machine's own, so only the flows' folders on it.
+std::vector<fs::path> Roots(const fs::path& driveC) {
+#ifdef _WIN32
+    std::vector<fs::path> roots;
+    for (const std::string& folder : {kFrompath, std::string("C:\\Certs"), kExportPath, std::string("C:\\Incoming")})
+        roots.push_back(platform::NativePath(folder));
+    return roots;
+#else
+    return {driveC};
+#endif
+}
+
+void Look(const fs::path& path, const fs::path& driveC, Snapshot& s) {
+    std::error_code ec;
+    Entry e;
+#ifdef _WIN32
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (ec) return;
+    e.folder = fs::is_directory(st);
+    const bool link = fs::is_symlink(st);
+#else
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return;
+    e.folder = S_ISDIR(st.st_mode);
+    e.mode = st.st_mode & 07777;
+    const bool link = S_ISLNK(st.st_mode);
+#endif
+    e.time = fs::last_write_time(path, ec);
+    if (link) e.bytes = "<link>";
+    else if (!e.folder) e.bytes = ReadNative(path);
+    s[fs::relative(path, driveC).generic_string()] = std::move(e);
+}
+
+}  // namespace
+
 Snapshot TakeSnapshot(const fs::path& driveC) {
     Snapshot s;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(driveC, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        struct stat st;
-        if (::lstat(it->path().c_str(), &st) != 0) continue;
-        Entry e;
-        e.folder = S_ISDIR(st.st_mode);
-        e.mode = st.st_mode & 07777;
-        e.time = fs::last_write_time(it->path(), ec);
-        if (S_ISLNK(st.st_mode)) e.bytes = "<link>";
-        else if (!e.folder) e.bytes = ReadNative(it->path());
-        s[fs::relative(it->path(), driveC).generic_string()] = std::move(e);
+    for (const fs::path& root : Roots(driveC)) {
+        if (root != driveC) Look(root, driveC, s);
+        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            Look(it->path(), driveC, s);
+        ec.clear();
     }
     return s;
 }
 
 void Restore(const fs::path& driveC, const Snapshot& snapshot) {
     std::error_code ec;
-    // Folders may have lost their write bit; give it back before clearing.
-    for (auto it = fs::recursive_directory_iterator(driveC, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_directory(ec)) ::chmod(it->path().c_str(), 0700);
-    fs::remove_all(driveC, ec);
+    for (const fs::path& root : Roots(driveC)) {
+        // Restoring clears the folder first: never a whole drive.
+        if (root.relative_path().empty()) throw std::logic_error("refusing to clear the drive " + root.string());
+#ifndef _WIN32
+        // Folders may have lost their write bit; give it back before clearing.
+        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_directory(ec)) ::chmod(it->path().c_str(), 0700);
+#endif
+        fs::remove_all(root, ec);
+        ec.clear();
+    }
     fs::create_directories(driveC);
     for (const auto& [rel, e] : snapshot) {  // a folder sorts before what it holds
         const fs::path p = driveC / rel;
@@ -168,7 +215,9 @@ void Restore(const fs::path& driveC, const Snapshot& snapshot) {
     // Modes and times last, deepest first, so folders stay writable while filling.
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
         const fs::path p = driveC / it->first;
+#ifndef _WIN32
         ::chmod(p.c_str(), it->second.mode);
+#endif
         fs::last_write_time(p, it->second.time, ec);
     }
 }
