@@ -12,13 +12,14 @@ cd "$(dirname "$0")/.."
 exec 3>&1 1>&2
 
 bash scripts/deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools dpkg-dev
+  libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools libzip-dev dpkg-dev
 
 # The cross build runs the host Qt's tools (moc, rcc, uic), so the sources must be of
 # the host Qt's upstream version.
 host_qt="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
 qt_upstream="${host_qt%%+*}"
 qt_upstream="${qt_upstream#*:}"
+# The Windows libzip is of the host's version (the source package the host's libzip-dev comes from).
 zip_version="$(dpkg-query -W -f='${source:Version}' libzip-dev)"
 zip_upstream="${zip_version%%-*}"
 
