@@ -38,7 +38,8 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 # Windows sees the Linux folder through drive Z:.
 winshots="Z:$(printf '%s' "$shots" | tr '/' '\\')"
-export QT_QPA_PLATFORM=windows VVC_DESKTOP_SHOTS="$winshots" VVC_SHOTS_DIR="$winshots"
+# The Wine machine is thrown away afterwards: the tests may lay the installation into it.
+export QT_QPA_PLATFORM=windows VVC_DESKTOP_SHOTS="$winshots" VVC_SHOTS_DIR="$winshots" VVC_SCRATCH_MACHINE=1
 failed=0
 run() {
   echo "== $*"

@@ -26,6 +26,13 @@ constexpr const char* kClientConfigurationFile = "Program Files/OpenVPN/bin/vnkc
 // Placeholders that keep empty folders in the sources; not part of the installation.
 constexpr const char* kFolderKeeper = ".gitkeep";
 
+#ifdef _WIN32
+// On Windows the installation is laid onto the machine itself: there is no prefix.
+class PrefixOverride {
+public:
+    explicit PrefixOverride(const fs::path&) {}
+};
+#else
 // The platform layer finds the prefix through VARNOOK_PREFIX; point it at the
 // prefix being laid for as long as the laying runs.
 class PrefixOverride {
@@ -44,6 +51,7 @@ public:
 private:
     std::optional<std::string> old_;
 };
+#endif
 
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -271,9 +279,11 @@ bool LaySampleInstallation(const fs::path& prefix, const fs::path& sampleDir) {
     if (!fs::is_directory(driveC) || !fs::is_regular_file(regFile))
         throw FileError(sampleDir.string(), "The files of the sample client installation are missing");
 
+#ifndef _WIN32
     std::error_code ec;
     fs::create_directories(prefix / "drive_c", ec);
     if (ec) throw FileError((prefix / "drive_c").string(), "Cannot create the prefix (" + ec.message() + ")");
+#endif
 
     PrefixOverride useIt(prefix);
     // Files first: the registry file is what marks a prefix as laid, so a laying

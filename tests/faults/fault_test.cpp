@@ -30,7 +30,7 @@ protected:
 
 TEST_P(FaultSweep, EveryFailureLeavesOldOrNewState) {
     const Flow& flow = GetParam();
-    const auto driveC = prefix.root() / "drive_c";
+    const auto driveC = prefix.driveC();
     flow.setup();
     const Snapshot before = TakeSnapshot(driveC);
 

@@ -195,7 +195,7 @@ TEST(QtFileFilter, TakesTheCommonDialogSyntax) {
 // it selected, wherever the initial folder is.
 TEST(OpenFileStart, AFullPathIsSelectedInItsOwnFolder) {
     vvc::test::TempPrefix prefix;
-    const std::filesystem::path c = prefix.root() / "drive_c";
+    const std::filesystem::path c = prefix.driveC();
     struct Case {
         const char* initialDir;
         const char* fileName;

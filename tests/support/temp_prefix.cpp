@@ -1,7 +1,11 @@
 #include "support/temp_prefix.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <set>
+#include <vector>
 #include <sstream>
 #include <stdexcept>
 #ifndef _WIN32
@@ -9,27 +13,166 @@
 #endif
 
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 namespace fs = std::filesystem;
 
 namespace vvc::test {
 
 #ifdef _WIN32
+bool ScratchMachine() {
+    const char* scratch = std::getenv("VVC_SCRATCH_MACHINE");
+    return scratch && std::string(scratch) == "1";
+}
+
 namespace {
-void SkipOnWindows() { GTEST_SKIP() << "needs the Linux prefix"; }
+
+using platform::RegRoot;
+
+// What tests change on the machine: new entries of these folders, and new subkeys and
+// values of these keys. The state before the first test is kept in a baseline file
+// (so every test program of a run goes back to the same state, even after one crashed).
+const char* const kFolders[] = {"C:\\", "C:\\Program Files", "C:\\users", "C:\\windows\\debug"};
+struct WatchedKey {
+    RegRoot root;
+    const char* name;
+};
+const WatchedKey kKeys[] = {
+    {RegRoot::LocalMachine, "SOFTWARE"},
+    {RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services"},
+    {RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}"},
+    {RegRoot::Users, ".DEFAULT\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
+    {RegRoot::CurrentUser, "Software"},
+};
+const char* const kBaselineName = "vvc-scratch-baseline.txt";
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string KeyId(const WatchedKey& key) { return std::to_string(static_cast<std::uint32_t>(key.root)) + key.name; }
+
+// Lines "F<folder>|<NAME>", "K<key>|<SUBKEY>", "V<key>|<NAME>", "M<key>" (missing key).
+std::set<std::string> TakeBaseline() {
+    std::set<std::string> lines;
+    for (const char* folder : kFolders) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            lines.insert(std::string("F") + folder + "|" + Upper(entry.path().filename().string()));
+    }
+    lines.insert(std::string("FC:\\|") + Upper(kBaselineName));
+    for (const WatchedKey& key : kKeys) {
+        std::vector<platform::RegValueEntry> values;
+        std::vector<std::string> subKeys;
+        if (platform::RegEnumerate(key.root, key.name, &values, &subKeys) != platform::kErrorSuccess) {
+            lines.insert("M" + KeyId(key));
+            continue;
+        }
+        for (const auto& sub : subKeys) lines.insert("K" + KeyId(key) + "|" + Upper(sub));
+        for (const auto& value : values) lines.insert("V" + KeyId(key) + "|" + Upper(value.name));
+    }
+    return lines;
+}
+
+const std::set<std::string>& Baseline() {
+    static const std::set<std::string> baseline = [] {
+        const fs::path file = fs::path("C:\\") / kBaselineName;
+        std::set<std::string> lines;
+        if (std::ifstream in(file); in) {
+            for (std::string line; std::getline(in, line);) lines.insert(line);
+            return lines;
+        }
+        lines = TakeBaseline();
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (const auto& line : lines) out << line << '\n';
+        if (!out.flush()) throw std::runtime_error("cannot write the scratch machine's baseline");
+        return lines;
+    }();
+    return baseline;
+}
+
+void RemoveAll(const fs::path& path) {
+    std::error_code ec;
+    // Read-only files (a test's own) would stop the removal.
+    if (fs::is_directory(path, ec))
+        for (const auto& entry : fs::recursive_directory_iterator(path, ec))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+    if (ec) throw std::runtime_error("cannot reset the scratch machine: " + path.string() + ": " + ec.message());
+}
+
+// Puts the machine back to its baseline: what tests added goes.
+void ResetMachine() {
+    const std::set<std::string>& baseline = Baseline();
+    for (const char* folder : kFolders) {
+        std::error_code ec;
+        std::vector<fs::path> added;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (!baseline.count(std::string("F") + folder + "|" + Upper(entry.path().filename().string())))
+                added.push_back(entry.path());
+        for (const auto& path : added) RemoveAll(path);
+    }
+    for (const WatchedKey& key : kKeys) {
+        if (baseline.count("M" + KeyId(key))) {
+            platform::RegDeleteTree(key.root, key.name);
+            continue;
+        }
+        std::vector<platform::RegValueEntry> values;
+        std::vector<std::string> subKeys;
+        if (platform::RegEnumerate(key.root, key.name, &values, &subKeys) != platform::kErrorSuccess) continue;
+        for (const auto& sub : subKeys)
+            if (!baseline.count("K" + KeyId(key) + "|" + Upper(sub)))
+                platform::RegDeleteTree(key.root, std::string(key.name) + "\\" + sub);
+        for (const auto& value : values)
+            if (!baseline.count("V" + KeyId(key) + "|" + Upper(value.name)))
+                platform::RegDeleteValue(key.root, key.name, value.name);
+    }
+}
+
+void SkipUnlessScratch() {
+    if (!ScratchMachine()) GTEST_SKIP() << "changes the machine: runs on a throwaway one (VVC_SCRATCH_MACHINE=1)";
+}
+
 }  // namespace
 
 // Recorded for the test before the fixture's members are made, so they see it skipped.
-NeedsPrefix::NeedsPrefix() { SkipOnWindows(); }
+NeedsPrefix::NeedsPrefix() { SkipUnlessScratch(); }
 
 TempPrefix::TempPrefix() {
-    // Made only in a test that is skipped (a NeedsPrefix fixture's member): inert.
-    if (!::testing::Test::IsSkipped())
-        throw std::logic_error("a test that uses TempPrefix must start with VVC_NEEDS_PREFIX()");
+    if (!ScratchMachine()) {
+        // Made only in a test that is skipped (a NeedsPrefix fixture's member): inert.
+        if (!::testing::Test::IsSkipped())
+            throw std::logic_error("a test that uses TempPrefix must start with VVC_NEEDS_PREFIX()");
+        return;
+    }
+    oldCwd_ = fs::current_path();
+    ResetMachine();
+    for (int attempt = 0;; ++attempt) {
+        root_ = fs::temp_directory_path() / ("vvc-test-" + std::to_string(std::random_device{}()));
+        if (fs::create_directory(root_)) break;
+        if (attempt == 100) throw std::runtime_error("cannot make a temporary folder");
+    }
 }
 
-TempPrefix::~TempPrefix() = default;
+TempPrefix::~TempPrefix() {
+    if (root_.empty()) return;
+    std::error_code ec;
+    fs::current_path(oldCwd_, ec);
+    try {
+        RemoveAll(root_);
+        ResetMachine();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
+fs::path TempPrefix::driveC() const { return "C:\\"; }
 #else
+bool ScratchMachine() { return true; }
+
 NeedsPrefix::NeedsPrefix() = default;
 
 TempPrefix::TempPrefix() {
@@ -54,6 +197,7 @@ TempPrefix::~TempPrefix() {
     fs::remove_all(root_, ec);
 }
 
+fs::path TempPrefix::driveC() const { return root_ / "drive_c"; }
 #endif
 
 fs::path TempPrefix::native(const std::string& programPath) const { return platform::NativePath(programPath); }

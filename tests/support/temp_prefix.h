@@ -1,21 +1,34 @@
 #pragma once
-// A fresh prefix for one test: a temporary folder set as VARNOOK_PREFIX (and the
-// current directory restored afterwards). Removed when the test ends.
+// A fresh machine for one test. On Linux: a temporary folder set as VARNOOK_PREFIX
+// (and the current directory restored afterwards), removed when the test ends.
 //
-// The prefix stands in for the Windows machine on Linux only: on Windows, program
-// paths and the registry are the machine's own. A test that uses a TempPrefix calls
-// VVC_NEEDS_PREFIX() first, which skips it on Windows; a fixture that holds one
-// derives from NeedsPrefix. On Windows a TempPrefix made in a test that was not
-// skipped fails that test before it can touch the machine.
+// On Windows program paths and the registry are the machine's own, so a test may
+// change them only on a throwaway machine: the Wine machine of the test command, which
+// says so with VVC_SCRATCH_MACHINE=1. There a TempPrefix puts the machine back as it
+// was before the first test (its C: folders and the registry keys tests write; see
+// temp_prefix.cpp) when it is made and when it ends, and root() is a temporary folder.
+// Elsewhere a test that uses a TempPrefix is skipped: it calls VVC_NEEDS_PREFIX()
+// first, or its fixture derives from NeedsPrefix. A test that needs the Linux prefix
+// itself (its registry file, POSIX modes) calls VVC_LINUX_ONLY(why).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+namespace vvc::test {
+// True where a test may change the machine: always on Linux (the prefix), on Windows
+// only on a throwaway machine.
+bool ScratchMachine();
+}  // namespace vvc::test
+
+#define VVC_NEEDS_PREFIX()                                                                \
+    if (!::vvc::test::ScratchMachine())                                                   \
+    GTEST_SKIP() << "changes the machine: runs on a throwaway one (VVC_SCRATCH_MACHINE=1)"
+
 #ifdef _WIN32
-#define VVC_NEEDS_PREFIX() GTEST_SKIP() << "needs the Linux prefix"
+#define VVC_LINUX_ONLY(why) GTEST_SKIP() << "Linux only: " << why
 #else
-#define VVC_NEEDS_PREFIX() static_cast<void>(0)
+#define VVC_LINUX_ONLY(why) static_cast<void>(0)
 #endif
 
 namespace vvc::test {
@@ -35,6 +48,8 @@ public:
     TempPrefix& operator=(const TempPrefix&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
+    // The folder of drive C: root()/drive_c on Linux, C:\ on Windows.
+    std::filesystem::path driveC() const;
     // Native path of a program path such as "C:\x\y" (creates no folder).
     std::filesystem::path native(const std::string& programPath) const;
     // Writes bytes to a program path, creating its folders.
