@@ -137,7 +137,9 @@ TEST(RegistryHelpers, DefaultsAndErrors) {
 #ifndef _WIN32
     // The registry file cannot be replaced (the new file's place is taken).
     fs::create_directories(prefix.root() / ".registry.reg.tmp");
-    EXPECT_NO_THROW(EXPECT_FALSE(SetRegistryValue(HKLM, kKey, "x", std::string("y"), &error)));
+    bool written = true;
+    EXPECT_NO_THROW(written = SetRegistryValue(HKLM, kKey, "x", std::string("y"), &error));
+    EXPECT_FALSE(written);
     EXPECT_EQ(error, kErrorRegistryIoFailed);
     EXPECT_EQ(FileText(prefix), before);
 #endif

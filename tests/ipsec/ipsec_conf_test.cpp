@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -445,12 +446,17 @@ TEST(IpsecConf, RemovalTakesTheLinesAfterAHandCommentedKeyLine) {
 // A hidden ipsec.conf is still the file: the save must find its sections and not
 // append a second one of the same name.
 TEST(IpsecConf, AHiddenFileIsStillSearched) {
-    TempPrefix p;
-    p.put(kConf, "conn a\r\n pfs=No\r\n\r\n");
-    ASSERT_TRUE(SetFileAttributesA(kConf.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-    EXPECT_TRUE(SectionExists(kFrompath, "a"));
-    EXPECT_TRUE(ReadSection(kFrompath, "a").found);
-    SetFileAttributesA(kConf.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // A folder of the test's own: on Windows program paths are the machine's.
+    const fs::path dir = fs::temp_directory_path() / ("vvc-hidden-ipsec-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(dir / "ipsec");
+    const std::string from = dir.string();
+    const std::string conf = IpsecConfPath(from);
+    { std::ofstream(conf, std::ios::binary) << "conn a\r\n pfs=No\r\n\r\n"; }
+    ASSERT_TRUE(SetFileAttributesA(conf.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_TRUE(SectionExists(from, "a"));
+    EXPECT_TRUE(ReadSection(from, "a").found);
+    SetFileAttributesA(conf.c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(dir);
 }
 #endif
 
