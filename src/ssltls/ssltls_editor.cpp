@@ -96,9 +96,8 @@ private:
 
 std::string Text(std::string_view s) { return std::string(s); }
 
-// Rebuilds the main window's list for a configured kind, from an empty list: the
-// "Both" rebuild keeps what the list holds when ipsec.conf has fewer than two lines,
-// and would then list every SSL/TLS tunnel twice.
+// Rebuilds the main window's list for a configured kind, from an empty list (the
+// "IPsec" rebuild keeps what the list holds when ipsec.conf has fewer than two lines).
 void RebuildList(Form1& main, const std::string& kind) {
     main.LBTunnels->clear();
     main.Checkbtn(kind);
