@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/text_lines.h"
 #include "ipsec/ipsec_conf.h"
@@ -13,9 +14,24 @@ using namespace vvc;
 
 namespace {
 
-bool TopLevel(const std::string& line) {
-    return !line.empty() && line.front() != ' ' && line.front() != '\t' && line.front() != '\n' &&
-           line.front() != '\v' && line.front() != '\f';
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+
+bool TopLevel(const std::string& line) { return !line.empty() && !Blank(line.front()); }
+
+bool Indented(const std::string& line) {
+    return !line.empty() && Blank(line.front()) && line.find_first_not_of(" \t\n\v\f") != std::string::npos;
+}
+
+// A top-level line ends a section; a comment only when no indented line follows it
+// before the next top-level line that is no comment (or the end).
+bool EndsSection(const std::vector<std::string>& lines, std::size_t i) {
+    if (!TopLevel(lines[i])) return false;
+    if (lines[i].front() != '#') return true;
+    for (std::size_t j = i + 1; j < lines.size(); ++j) {
+        if (Indented(lines[j])) return false;
+        if (TopLevel(lines[j]) && lines[j].front() != '#') return true;
+    }
+    return true;
 }
 
 }  // namespace
@@ -39,19 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string start = "conn " + name;
 
     const auto kept = ipsec::RemoveSectionLines(lines, name);
-    // `kept` is `lines` less some lines, in order; a line is dropped only inside a
-    // section: at its start line or after it with no top-level line in between.
-    std::size_t k = 0;
+    // `kept` is `lines` less the lines of the sections: from a start line up to the
+    // next line that ends a section.
+    std::vector<std::string> expected;
     bool inSection = false;
-    for (const std::string& line : lines) {
-        if (line == start) inSection = true;
-        else if (TopLevel(line)) inSection = false;
-        const bool isKept = k < kept.size() && kept[k] == line;
-        if (!inSection && !isKept) std::abort();  // a line outside the section was lost
-        if (inSection && isKept && line == start) std::abort();
-        if (isKept) ++k;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == start) inSection = true;
+        else if (EndsSection(lines, i)) inSection = false;
+        if (!inSection) expected.push_back(lines[i]);
     }
-    if (k != kept.size()) std::abort();
+    if (kept != expected) std::abort();
     if (ipsec::HasSectionLine(kept, name)) std::abort();
     // The rewrite of the file gives the same bytes as the line rule.
     if (ipsec::RemoveSectionBytes(bytes, name) != JoinLines(kept)) std::abort();

@@ -103,7 +103,8 @@ public:
     // New SSL/TLS tunnel (BTNnewopenvpn1, BTNNEWOP): Form2's BtnDelete hidden (the
     // first touch loads Form2), its newbnclicked set, Form2 loaded and shown.
     void NewSslTlsTunnel();
-    // Double-click on an SSL/TLS entry: Form2's BtnDelete visible, then LoadSslTlsTunnel().
+    // Double-click on an SSL/TLS entry: the entry read first, then Form2's BtnDelete
+    // visible and the tunnel loaded, as LoadSslTlsTunnel() does.
     void EditSslTlsTunnel();
     // Fills Form2 from the selected entry's tunnel file and shows it.
     void LoadSslTlsTunnel();

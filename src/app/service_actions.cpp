@@ -53,15 +53,25 @@ bool SetAsService(gui::Dialogs& dialogs, const std::string& Frompath, const std:
         return false;
     }
     const std::string name = ServiceTunnelName(entry);
+    long error = platform::kErrorSuccess;
     if (!SetRegistryValue(RegRoot::LocalMachine, std::string(kSslTlsServiceKey), std::string(kImagePathValue),
-                          RegVariant{ServiceImagePath(Frompath, name)})) {
-        dialogs.message("The SSL/TLS service is not installed (the registry key HKEY_LOCAL_MACHINE\\" +
-                            std::string(kSslTlsServiceKey) + " is missing), so the tunnel " + name +
-                            " was not set as the service.",
-                        {}, gui::Buttons::Ok, gui::Icon::Exclamation);
+                          RegVariant{ServiceImagePath(Frompath, name)}, &error)) {
+        dialogs.message(ServiceNotSetText(error, name), {}, gui::Buttons::Ok, gui::Icon::Exclamation);
         return false;
     }
     return true;
+}
+
+std::string ServiceNotSetText(long error, const std::string& tunnelName) {
+    const std::string key = "HKEY_LOCAL_MACHINE\\" + std::string(kSslTlsServiceKey);
+    std::string what;
+    if (error == platform::kErrorFileNotFound)
+        what = "The SSL/TLS service is not installed (the registry key " + key + " is missing)";
+    else if (error == platform::kErrorAccessDenied)
+        what = "Access to the registry key " + key + " is denied (the program may need to run as an administrator)";
+    else
+        what = "The registry could not be written (the key " + key + ", error " + std::to_string(error) + ")";
+    return what + ", so the tunnel " + tunnelName + " was not set as the service.";
 }
 
 }  // namespace vvc

@@ -56,5 +56,9 @@ inline constexpr std::chrono::seconds kServiceScriptLimit{30};
 // other entry starts startservice.bat. What fails is told. True when done.
 bool SetAsService(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& entry,
                   const BusyScope& busy = {});
+// What "Set as service" tells when ImagePath could not be written, from the
+// registry's result code: the service key is missing, access to it is denied, or
+// the registry could not be written; it names the key and the tunnel.
+std::string ServiceNotSetText(long error, const std::string& tunnelName);
 
 }  // namespace vvc

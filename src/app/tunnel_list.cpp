@@ -30,7 +30,7 @@ std::optional<std::vector<std::string>> IpsecTunnelNames(const std::vector<std::
 std::optional<std::vector<std::string>> ReadIpsecTunnelNames(const std::string& Frompath) {
     const std::string file = IpsecConfPath(Frompath);
     // A missing ipsec.conf is a client without IPsec tunnels yet, not an error.
-    if (!FileExists(file)) return std::nullopt;
+    if (!SingleFileExists(file)) return std::nullopt;
     return IpsecTunnelNames(ReadLines(file));
 }
 
@@ -47,8 +47,10 @@ void ListBoxIPsec(std::vector<std::string>& list, const std::string& Frompath) {
 }
 
 void ListBoxBoth(std::vector<std::string>& list, const std::string& path, const std::string& Frompath) {
+    // Rebuilt whole even when ipsec.conf gives no listing (a new installation):
+    // otherwise every refresh appends the SSL/TLS entries once more.
+    list.clear();
     if (auto names = ReadIpsecTunnelNames(Frompath)) {
-        list.clear();
         for (const auto& name : *names) list.push_back(name + std::string(kIpsecEntrySuffix));
     }
     for (const auto& name : SslTlsTunnelNames(path)) list.push_back(name + std::string(kSslTlsEntrySuffix));

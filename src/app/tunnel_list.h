@@ -35,9 +35,10 @@ std::optional<std::vector<std::string>> IpsecTunnelNames(const std::vector<std::
 // Throws FileError when it exists but cannot be read.
 std::optional<std::vector<std::string>> ReadIpsecTunnelNames(const std::string& Frompath);
 
-// The list rebuilds, on the entries of the list box. Checkbtn dispatches on the
-// configured kind exactly ("OpenVPN", "IPsec", "Both"); any other kind leaves the
-// list as it is and returns false.
+// The list rebuilds, on the entries of the list box. ListBoxIPsec leaves the list as
+// it is when ipsec.conf gives no listing; ListBoxBoth always rebuilds it whole.
+// Checkbtn dispatches on the configured kind exactly ("OpenVPN", "IPsec", "Both");
+// any other kind leaves the list as it is and returns false.
 void ListBoxOpenVPN(std::vector<std::string>& list, const std::string& path);
 void ListBoxIPsec(std::vector<std::string>& list, const std::string& Frompath);
 void ListBoxBoth(std::vector<std::string>& list, const std::string& path, const std::string& Frompath);

@@ -100,8 +100,11 @@ void frmunzipper::Form_Load() {
 }
 
 void frmunzipper::Command1_Click() {
-    if (auto chosen = dialogs().openFile(OpenFileRequest{{}, CommonDialog1.Filter, CommonDialog1.InitDir, {}}))
-        CommonDialog1.FileName = *chosen;
+    // The dialog holds the file last chosen and opens where it lies, as the SSL/TLS
+    // editor's does; the export folder the first time.
+    OpenFileRequest request{{}, CommonDialog1.Filter, CommonDialog1.InitDir, CommonDialog1.FileName};
+    if (!request.fileName.empty()) request.initialDir.clear();
+    if (auto chosen = dialogs().openFile(request)) CommonDialog1.FileName = *chosen;
     // Cancel leaves the name the dialog held before (none the first time).
     Text1->setText(Q(CommonDialog1.FileName));
 }

@@ -264,7 +264,7 @@ private:
     std::string destShown() const { return dest_.size() > 1 ? dest_.substr(0, dest_.size() - 1) : dest_; }
 
     void Open() {
-        if (!FileExists(source_)) throw Failure{ExtractStatus::SourceMissing, kFileDoesNotExist};
+        if (!SingleFileExists(source_)) throw Failure{ExtractStatus::SourceMissing, kFileDoesNotExist};
         std::error_code ec;
         destNative_ = fs::absolute(platform::NativePath(dest_), ec);
         if (dest_.empty() || !fs::is_directory(destNative_, ec))

@@ -1,6 +1,10 @@
 #include "common/file_helpers.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
 
 namespace vvc {
@@ -8,6 +12,13 @@ namespace vvc {
 bool FileExists(const std::string& fname) {
     if (fname.empty() || fname.back() == '\\') return false;
     return platform::FirstNormalFileExists(fname);
+}
+
+bool SingleFileExists(const std::string& fname) {
+    if (fname.empty() || fname.back() == '\\') return false;
+    if (fname.find_first_of("*?") != std::string::npos) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(platform::NativePath(fname), ec);
 }
 
 bool RunBrowser(const std::string& strURL) { return platform::ShellOpen(strURL, platform::WindowState::Normal); }

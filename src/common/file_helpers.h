@@ -10,6 +10,12 @@ namespace vvc {
 // (not hidden, not system, not a folder) matches `fname`, wild cards included.
 bool FileExists(const std::string& fname);
 
+// One named file: true for a file of exactly that path whatever its attributes
+// (hidden, a name beginning with ".", system, read-only); never for a wild card, a
+// folder, "" or a name ending in "\". For the checks of a single file the user
+// named (the import's archive) or the program owns (ipsec.conf).
+bool SingleFileExists(const std::string& fname);
+
 // "Open" a document in a normal window. Returns false when nothing was started.
 bool RunBrowser(const std::string& strURL);
 // "Open" a batch file or program hidden, with the argument "0". Returns false when

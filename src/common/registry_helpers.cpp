@@ -60,29 +60,44 @@ RegVariant GetRegistryValue(RegRoot hKey, const std::string& keyName, const std:
     }
 }
 
-bool SetRegistryValue(RegRoot hKey, const std::string& keyName, const std::string& valueName,
-                      const RegVariant& value) {
+namespace {
+
+long SetValue(RegRoot hKey, const std::string& keyName, const std::string& valueName, const RegVariant& value) {
     RegKeyPtr key;
-    if (RegOpenKey(hKey, keyName, kKeyWrite, &key) != kErrorSuccess) return false;
+    if (const long rc = RegOpenKey(hKey, keyName, kKeyWrite, &key); rc != kErrorSuccess) return rc;
     KeyCloser closer{key};
 
-    long rc;
     if (const auto* s = std::get_if<std::string>(&value)) {
         // With its terminating NUL, so that a reader gets every character back.
         std::string data = *s;
         data.push_back('\0');
-        rc = RegSetValue(*key, valueName, kRegSz, reinterpret_cast<const std::uint8_t*>(data.data()),
-                         static_cast<std::uint32_t>(data.size()));
-    } else if (const auto* i = std::get_if<std::int32_t>(&value)) {
+        return RegSetValue(*key, valueName, kRegSz, reinterpret_cast<const std::uint8_t*>(data.data()),
+                           static_cast<std::uint32_t>(data.size()));
+    }
+    if (const auto* i = std::get_if<std::int32_t>(&value)) {
         const auto u = static_cast<std::uint32_t>(*i);
         const std::uint8_t data[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
                                       static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-        rc = RegSetValue(*key, valueName, kRegDword, data, 4);
-    } else if (const auto* b = std::get_if<std::vector<std::uint8_t>>(&value)) {
-        rc = RegSetValue(*key, valueName, kRegBinary, b->data(), static_cast<std::uint32_t>(b->size()));
-    } else {
-        throw UnsupportedValueType();
+        return RegSetValue(*key, valueName, kRegDword, data, 4);
     }
+    if (const auto* b = std::get_if<std::vector<std::uint8_t>>(&value))
+        return RegSetValue(*key, valueName, kRegBinary, b->data(), static_cast<std::uint32_t>(b->size()));
+    throw UnsupportedValueType();
+}
+
+}  // namespace
+
+bool SetRegistryValue(RegRoot hKey, const std::string& keyName, const std::string& valueName,
+                      const RegVariant& value, long* error) {
+    long rc;
+    try {
+        rc = SetValue(hKey, keyName, valueName, value);
+    } catch (const FileError&) {
+        // The registry file of the prefix could not be read or written: a failed
+        // write like any other, told through the result.
+        rc = kErrorRegistryIoFailed;
+    }
+    if (error) *error = rc;
     return rc == kErrorSuccess;
 }
 

@@ -25,10 +25,11 @@ RegVariant GetRegistryValue(RegRoot hKey, const std::string& keyName, const std:
 
 // Writes a value under an existing key (never creates the key). A string is written
 // as REG_SZ with its terminating NUL, an integer as REG_DWORD, bytes as REG_BINARY.
-// Returns false when the key cannot be opened or the write fails; throws
-// UnsupportedValueType for an empty variant.
+// Returns false when the key cannot be opened or the write fails (also when the
+// registry's store cannot be written: kErrorRegistryIoFailed), with the system's
+// result code in *error when given; throws UnsupportedValueType for an empty variant.
 bool SetRegistryValue(RegRoot hKey, const std::string& keyName, const std::string& valueName,
-                      const RegVariant& value);
+                      const RegVariant& value, long* error = nullptr);
 
 // Convenience: the string held, or "" for anything else.
 std::string RegString(const RegVariant& v);

@@ -1,10 +1,16 @@
 #include "ipsec/ipsec_conf.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
@@ -51,7 +57,7 @@ struct Conf {
 Conf ReadConf(const std::string& Frompath) {
     Conf c;
     const std::string path = IpsecConfPath(Frompath);
-    c.exists = FileExists(path);
+    c.exists = SingleFileExists(path);  // a hidden ipsec.conf is still the one file
     if (c.exists) c.bytes = platform::ReadFileBytes(path);
     return c;
 }
@@ -68,6 +74,25 @@ void RequireWritable(const std::string& path) {
     if (readOnly || !probe) throw FileError(path, "Cannot write the file (read-only)");
 }
 
+// The IPsec service reads ipsec.conf under its own account: the file that replaces
+// it keeps the old file's mode, and its owner and group where we may set them. The
+// scratch file starts owner-only, so a new file stays that way.
+void KeepModeAndOwner(const std::string& conf, const std::string& scratch) {
+#ifndef _WIN32
+    const std::filesystem::path from = platform::NativePath(conf), to = platform::NativePath(scratch);
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0) return;
+    if (::chown(to.c_str(), st.st_uid, st.st_gid) != 0) {
+        // Not ours to give away; the group alone may still be ours to set.
+        [[maybe_unused]] const int ignored = ::chown(to.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    }
+    if (::chmod(to.c_str(), st.st_mode & 07777) != 0) throw FileError(scratch, "Cannot set the file's rights");
+#else
+    (void)conf;
+    (void)scratch;
+#endif
+}
+
 // The new content goes into a fresh scratch file (an old one left by an
 // interrupted run is replaced whole), which then takes the place of ipsec.conf in
 // one rename, so ipsec.conf is always either the old file or the new one.
@@ -77,6 +102,7 @@ void Commit(const std::string& Frompath, bool confExists, std::span<const std::s
     if (confExists) RequireWritable(conf);
     platform::WriteScratchFile(scratch, pieces, /*ownerOnly=*/true);
     try {
+        if (confExists) KeepModeAndOwner(conf, scratch);
         platform::ReplaceFile(scratch, conf);
     } catch (const FileError&) {
         try {
@@ -267,27 +293,47 @@ std::string TunnelNameFromEntry(std::string_view entry, std::string_view selecte
 
 namespace {
 
-// The removal rule, line by line: false for the lines of the sections named `name`.
-class SectionFilter {
-public:
-    explicit SectionFilter(std::string_view name) : start_(StartLine(name)) {}
-    bool Keep(std::string_view line) {
-        if (skipping_ && IsTopLevelLine(line)) skipping_ = false;
-        if (line == start_) skipping_ = true;
-        return !skipping_;
+bool IsCommentLine(std::string_view line) { return line.starts_with('#'); }
+
+// A line with text after leading blanks: the key lines of a section.
+bool IsIndentedLine(std::string_view line) {
+    return !line.empty() && IsBlankChar(line.front()) &&
+           std::any_of(line.begin(), line.end(), [](char c) { return !IsBlankChar(c); });
+}
+
+// The removal rule: false for the lines of the sections named `name`. A section
+// ends at the next line in column 0 that is neither blank nor a comment. A comment
+// in column 0 ends it only when no indented line follows before that next block
+// (or the end): a key line commented out by hand must not cut the section in two
+// and leave its later lines to the section before it.
+std::vector<bool> KeptLines(const std::vector<std::string_view>& lines, std::string_view name) {
+    const std::string start = StartLine(name);
+    // indentedAhead[i]: the first line from i on that is neither blank nor a comment is indented.
+    std::vector<bool> indentedAhead(lines.size() + 1, false);
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        const std::string_view line = lines[i];
+        const bool passOver = IsCommentLine(line) || (!IsTopLevelLine(line) && !IsIndentedLine(line));
+        indentedAhead[i] = passOver ? indentedAhead[i + 1] : IsIndentedLine(line);
     }
-private:
-    std::string start_;
-    bool skipping_ = false;
-};
+    std::vector<bool> kept(lines.size(), true);
+    bool skipping = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (skipping && IsTopLevelLine(line) && !(IsCommentLine(line) && indentedAhead[i + 1])) skipping = false;
+        if (line == start) skipping = true;
+        kept[i] = !skipping;
+    }
+    return kept;
+}
 
 }  // namespace
 
 std::vector<std::string> RemoveSectionLines(const std::vector<std::string>& lines, std::string_view name) {
-    SectionFilter filter(name);
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    const std::vector<bool> keep = KeptLines(views, name);
     std::vector<std::string> kept;
-    for (const std::string& line : lines)
-        if (filter.Keep(line)) kept.push_back(line);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (keep[i]) kept.push_back(lines[i]);
     return kept;
 }
 
@@ -296,7 +342,19 @@ std::vector<std::string_view> RemoveSectionPieces(std::string_view bytes, std::s
     // A kept line that already ends with CR LF stays where it is in `bytes`, so runs
     // of such lines become one piece; other line ends are written as CR LF.
     static constexpr std::string_view kCrLf = "\r\n";
-    SectionFilter filter(name);
+    struct Line { std::string_view text; bool crLf; };
+    std::vector<Line> cut;
+    std::vector<std::string_view> texts;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t cr = bytes.find('\r', start);
+        const std::size_t end = cr == std::string_view::npos ? bytes.size() : cr;
+        const bool crLf = cr != std::string_view::npos && cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+        const std::size_t next = cr == std::string_view::npos ? bytes.size() : crLf ? cr + 2 : cr + 1;
+        cut.push_back({bytes.substr(start, end - start), crLf});
+        texts.push_back(cut.back().text);
+        start = next;
+    }
+    const std::vector<bool> keep = KeptLines(texts, name);
     std::vector<std::string_view> pieces;
     auto add = [&](std::string_view piece) {
         if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
@@ -304,21 +362,15 @@ std::vector<std::string_view> RemoveSectionPieces(std::string_view bytes, std::s
         else
             pieces.push_back(piece);
     };
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t cr = bytes.find('\r', start);
-        const std::size_t end = cr == std::string_view::npos ? bytes.size() : cr;
-        const bool crLf = cr != std::string_view::npos && cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
-        const std::size_t next = cr == std::string_view::npos ? bytes.size() : crLf ? cr + 2 : cr + 1;
-        if (filter.Keep(bytes.substr(start, end - start))) {
-            if (crLf) {
-                add(bytes.substr(start, next - start));
-            } else {
-                add(bytes.substr(start, end - start));
-                pieces.push_back(kCrLf);
-            }
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        if (!keep[i]) continue;
+        const Line& l = cut[i];
+        if (l.crLf) {
+            add(std::string_view(l.text.data(), l.text.size() + kCrLf.size()));
+        } else {
+            add(l.text);
+            pieces.push_back(kCrLf);
         }
-        start = next;
     }
     return pieces;
 }

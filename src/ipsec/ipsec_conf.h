@@ -134,8 +134,10 @@ std::string TunnelNameFromEntry(std::string_view entry, std::string_view selecte
 
 // The lines kept when the sections named `name` are removed. A section runs from
 // its start line ("conn " + name exactly) up to, not including, the next line that
-// is not blank and starts in column 0 (another conn, a config or ca block, a
-// comment), or to the end. Every other line is kept, in order.
+// starts in column 0 and is neither blank nor a comment (another conn, a config or
+// ca block), or to the end. Comments in column 0 with no indented line after them
+// before that block (or the end) stand before the next block and stay with it;
+// the others belong to the section. Every other line is kept, in order.
 std::vector<std::string> RemoveSectionLines(const std::vector<std::string>& lines, std::string_view name);
 // The same on the file's bytes: JoinLines(RemoveSectionLines(SplitLines(bytes), name)),
 // without a string per line.

@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kRegNone = 0, kRegSz = 1, kRegExpandSz = 2, kRegB
 inline constexpr std::uint32_t kKeyRead = 0x20019, kKeyWrite = 0x20006;
 // Result codes (the system's error numbers).
 inline constexpr long kErrorSuccess = 0, kErrorFileNotFound = 2, kErrorAccessDenied = 5,
-                      kErrorInvalidData = 13, kErrorMoreData = 234;
+                      kErrorInvalidData = 13, kErrorMoreData = 234, kErrorRegistryIoFailed = 1016;
 
 // An open key. Closed by RegCloseKey or when destroyed.
 class RegKey {

@@ -47,27 +47,57 @@ constexpr int kButtonWidth = 1095;
 constexpr int kButtonHeight = 400;
 constexpr int kFileBoxWidth = kRightEdge - kButtonWidth - 90 - kBoxLeft;
 
+// The key filter of the remote address and port, for one character: digits and "."
+// (by their code page byte).
+bool CharAccepted(QChar c) {
+    const auto byte = ToCodePage(QString(c));
+    return byte && byte->size() == 1 && KeyAccepted(static_cast<unsigned char>((*byte)[0]));
+}
+
 // Typing stops at the box's limit; a longer text put in by the program stays whole
-// and can still be shortened.
+// and can still be shortened. With `filtered`, what the user puts in at once (a
+// paste, a drop) loses the characters the key filter drops, as typed text does.
 class TypingLimit : public QValidator {
 public:
-    TypingLimit(QLineEdit* box, int limit) : QValidator(box), limit_(limit) {
-        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text.size(); });
+    TypingLimit(QLineEdit* box, int limit, bool filtered = false)
+        : QValidator(box), limit_(limit), filtered_(filtered) {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
     }
-    State validate(QString& input, int&) const override {
-        return input.size() <= limit_ || input.size() <= before_ ? Acceptable : Invalid;
+    State validate(QString& input, int& pos) const override {
+        if (filtered_) Filter(input, pos);
+        return input.size() <= limit_ || input.size() <= before_.size() ? Acceptable : Invalid;
     }
 
 private:
+    // The inserted part is what lies between the text's unchanged start and end.
+    void Filter(QString& input, int& pos) const {
+        qsizetype head = 0;
+        while (head < input.size() && head < before_.size() && input[head] == before_[head]) ++head;
+        qsizetype tail = 0;
+        while (tail < input.size() - head && tail < before_.size() - head &&
+               input[input.size() - 1 - tail] == before_[before_.size() - 1 - tail])
+            ++tail;
+        const QString inserted = input.mid(head, input.size() - head - tail);
+        QString kept;
+        for (const QChar c : inserted)
+            if (CharAccepted(c)) kept += c;
+        // As typed keys do, the characters stop at the limit.
+        const qsizetype room = std::max<qsizetype>(0, limit_ - head - tail);
+        if (kept.size() > room && head + tail + kept.size() > before_.size()) kept.truncate(room);
+        if (kept == inserted) return;
+        input = input.left(head) + kept + input.right(tail);
+        pos = static_cast<int>(head + kept.size());
+    }
+
     int limit_;
-    qsizetype before_ = 0;
+    bool filtered_;
+    QString before_;
 };
 
 std::string Text(std::string_view s) { return std::string(s); }
 
-// Rebuilds the main window's list for a configured kind, from an empty list: the
-// "Both" rebuild keeps what the list holds when ipsec.conf has fewer than two lines,
-// and would then list every SSL/TLS tunnel twice.
+// Rebuilds the main window's list for a configured kind, from an empty list (the
+// "IPsec" rebuild keeps what the list holds when ipsec.conf has fewer than two lines).
 void RebuildList(Form1& main, const std::string& kind) {
     main.LBTunnels->clear();
     main.Checkbtn(kind);
@@ -109,12 +139,13 @@ Form2::Form2(Forms& forms) : Form(forms) {
         l->setPalette(pal);
         return l;
     };
-    auto lineBox = [this, &row](const char* name, QLabel* caption, int index, int width, int limit) {
+    auto lineBox = [this, &row](const char* name, QLabel* caption, int index, int width, int limit,
+                                bool filtered = false) {
         auto* b = new QLineEdit(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAccessibleName(caption->text());
         PlaceTwips(b, kBoxLeft, row(index), width, kRowHeight);
-        if (limit > 0) b->setValidator(new TypingLimit(b, limit));
+        if (limit > 0) b->setValidator(new TypingLimit(b, limit, filtered));
         else connect(b, &QLineEdit::textChanged, b, &QWidget::setToolTip);  // a long path, whole
         caption->setBuddy(b);
         return b;
@@ -137,9 +168,9 @@ Form2::Form2(Forms& forms) : Form(forms) {
     Label1 = label("Label1", QStringLiteral("Tunnel Name"), 1);
     TxtTunnelName = lineBox("TxtTunnelName", Label1, 1, kRightEdge - kBoxLeft, kTypingLimits[kName]);
     Label2 = label("Label2", QStringLiteral("Remote Address"), 2);
-    TxtRemoteAddress = lineBox("TxtRemoteAddress", Label2, 2, 2400, kTypingLimits[kRemoteAddress]);
+    TxtRemoteAddress = lineBox("TxtRemoteAddress", Label2, 2, 2400, kTypingLimits[kRemoteAddress], true);
     Label3 = label("Label3", QStringLiteral("Remote Port"), 3);
-    TxtRemotePort = lineBox("TxtRemotePort", Label3, 3, 1000, kTypingLimits[kRemotePort]);
+    TxtRemotePort = lineBox("TxtRemotePort", Label3, 3, 1000, kTypingLimits[kRemotePort], true);
     Label4 = label("Label4", QStringLiteral("Local Endpoint"), 4);
     TxtLocalEndPoint = lineBox("TxtLocalEndPoint", Label4, 4, 2400, kTypingLimits[kLocalEndPoint]);
     Label5 = label("Label5", QStringLiteral("Remote Endpoint"), 5);
@@ -298,14 +329,18 @@ void Form2::Form_Activate() { ActivatedValues = fieldValues(); }
 
 bool Form2::event(QEvent* e) {
     switch (e->type()) {
-    case QEvent::WindowDeactivate:
-        // A box of ours (a question, the file dialog) takes the focus for a moment;
-        // coming back from it is no activation of the window.
-        deactivatedByBox_ = QApplication::activeModalWidget() != nullptr;
+    case QEvent::WindowDeactivate: {
+        // Only coming back from another window of this program activates the editor.
+        // A box of ours (a question, the file dialog) takes the focus for a moment,
+        // and so do another program and a native dialog (then no window of ours is
+        // active): coming back from them is no activation.
+        QWidget* now = QApplication::activeWindow();
+        activationCounts_ = now && now != this && QApplication::activeModalWidget() == nullptr;
         break;
+    }
     case QEvent::WindowActivate:
-        if (deactivatedByBox_) deactivatedByBox_ = false;
-        else run([this] { Form_Activate(); });
+        if (activationCounts_) run([this] { Form_Activate(); });
+        activationCounts_ = false;
         break;
     default: break;
     }
@@ -323,8 +358,7 @@ bool Form2::eventFilter(QObject* watched, QEvent* e) {
         if (!shortcut) {
             for (const QChar c : key->text()) {
                 if (c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
-                const auto byte = ToCodePage(QString(c));
-                if (!byte || byte->size() != 1 || !KeyAccepted(static_cast<unsigned char>((*byte)[0]))) return true;
+                if (!CharAccepted(c)) return true;
             }
         }
     }
@@ -471,8 +505,7 @@ void Form2::BtnDelete_Click() {
     const std::optional<std::string> name = ToCodePage(TxtTunnelName->text());
     if (!name) return;  // no file of the program can carry such a name
     const std::string& path = forms().main().path;
-    if (!FileExists(TunnelFilePath(path, *name))) return;
-    if (name->empty()) return;
+    if (!CanDelete(path, *name)) return;
 
     if (dialogs().message(Text(kDeleteTextPrefix) + *name, Text(kDeleteTitle), Buttons::OkCancel, Icon::None) ==
         Answer::Ok) {
@@ -505,9 +538,15 @@ void Form2::LoadStoredTunnel(const std::string& name) {
         else BtnDelete->setVisible(!newbnclicked);
     };
 
+    // Every box starts as "not filled" (a CR, which no line of a file holds), so the
+    // boxes the load does not fill are left exactly as they are: text the code page
+    // cannot hold would not survive a trip through the code page.
+    static const std::string kNotFilled = "\r";
+    TunnelFields start;
+    start.fill(kNotFilled);
     LoadResult loaded;
     try {
-        loaded = LoadTunnel(main.path, main.templates, name, fieldValues());
+        loaded = LoadTunnel(main.path, main.templates, name, start);
     } catch (const FileError& e) {
         giveUp(e.what());
         return;
@@ -536,7 +575,8 @@ void Form2::LoadStoredTunnel(const std::string& name) {
     setField(kName, name);
     PreviousName = name;
     selectType(type);
-    for (std::size_t f = kRemoteAddress; f <= kDhSource; ++f) setField(static_cast<Field>(f), loaded.fields[f]);
+    for (std::size_t f = kRemoteAddress; f <= kDhSource; ++f)
+        if (loaded.fields[f] != kNotFilled) setField(static_cast<Field>(f), loaded.fields[f]);
     // The window now holds a stored tunnel, even when it held a new one before.
     newbnclicked = false;
     forms().show(*this);
@@ -552,8 +592,12 @@ void Form1::NewSslTlsTunnel() {
 }
 
 void Form1::EditSslTlsTunnel() {
-    forms().form2().BtnDelete->setVisible(true);
-    LoadSslTlsTunnel();
+    // The entry is read before anything closes: loading the editor closes the IPsec
+    // editor, whose unload rebuilds this window and loses the selection.
+    const std::string name = TunnelNameFromEntry(selectedEntry(), forms().main().SelectedSuffix);
+    Form2& editor = forms().form2();
+    editor.BtnDelete->setVisible(true);
+    editor.LoadStoredTunnel(name);
 }
 
 void Form1::LoadSslTlsTunnel() {

@@ -119,7 +119,9 @@ private:
 
     std::array<QLineEdit*, ssltls::kFieldCount> boxes_{};
     std::array<QLabel*, ssltls::kFieldCount> labels_{};
-    bool deactivatedByBox_ = false;  // the last deactivation was one of our own boxes
+    // The next activation counts (takes the values again): the first one, and one
+    // after another window of this program was active.
+    bool activationCounts_ = true;
 };
 
 }  // namespace vvc::gui

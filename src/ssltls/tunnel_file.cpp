@@ -330,7 +330,9 @@ void WriteCertList(const std::string& path, const std::string& name) {
 }
 
 bool CanDelete(const std::string& path, const std::string& name) {
-    return !name.empty() && FileExists(TunnelFilePath(path, name));
+    // A wild card would match other tunnels' files, and the delete then fails on the
+    // name itself: such a name is no tunnel.
+    return !name.empty() && name.find_first_of("*?") == std::string::npos && FileExists(TunnelFilePath(path, name));
 }
 
 std::vector<std::string> DeleteFiles(const std::string& path, const std::string& name) {
@@ -506,7 +508,35 @@ bool RenamedOnto(const SavePlan& plan, const std::string& file) {
 
 }  // namespace
 
+namespace {
+
+// True when a step of the save before copy `index` changes or removes `file`.
+bool ChangedBeforeCopy(const SavePlan& plan, const std::string& file, std::size_t index) {
+    auto same = [&](const std::string& other) { return other == file || platform::SameFile(other, file); };
+    if (plan.askOverwrite && std::any_of(plan.overwriteRemovals.begin(), plan.overwriteRemovals.end(), same))
+        return true;
+    if (plan.rename) {
+        if (!plan.oldTunnelFile.empty() && same(plan.oldTunnelFile)) return true;
+        for (const auto& [from, to] : plan.renames)
+            if (same(from) || same(to)) return true;
+    }
+    for (std::size_t i = 0; i < index; ++i)
+        if (same(plan.copies[i].second)) return true;
+    return false;
+}
+
+}  // namespace
+
 void ExecuteSave(const SavePlan& plan) {
+    // A source box may name another file of the set (X_CA.pem in the public key's
+    // box): it is read before the first step changes it, so every set file receives
+    // the bytes its box named.
+    std::vector<std::optional<std::string>> snapshots(plan.copies.size());
+    for (std::size_t i = 0; i < plan.copies.size(); ++i) {
+        const auto& [source, destination] = plan.copies[i];
+        if (!FileExists(source) || source == destination || platform::SameFile(source, destination)) continue;
+        if (ChangedBeforeCopy(plan, source, i)) snapshots[i] = platform::ReadFileBytes(source);
+    }
     // A step that fails puts every file back as it was: a tunnel is never left
     // half-saved or half-renamed.
     UndoJournal journal;
@@ -536,9 +566,11 @@ void ExecuteSave(const SavePlan& plan) {
                 else Rename(from, to);
             }
         }
-        for (const auto& [source, destination] : plan.copies) {
+        for (std::size_t i = 0; i < plan.copies.size(); ++i) {
+            const auto& [source, destination] = plan.copies[i];
             journal.Keep(destination);
-            CopyIfExists(source, destination, /*ownerOnly=*/true);
+            if (snapshots[i]) platform::WriteFileAtomic(destination, *snapshots[i], /*ownerOnly=*/true);
+            else CopyIfExists(source, destination, /*ownerOnly=*/true);
         }
         journal.Keep(plan.tunnelFile);
         WriteLinesAtomic(plan.tunnelFile, plan.tunnelLines);

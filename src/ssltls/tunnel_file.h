@@ -191,8 +191,8 @@ bool TunnelExists(const std::string& path, const std::string& name);
 // or de-duplicates lines.
 void WriteCertList(const std::string& path, const std::string& name);
 
-// The delete asks its question only for a name that is not empty and whose tunnel
-// file exists (the name as typed, not cleaned).
+// The delete asks its question only for a name that is not empty, holds no wild
+// card and whose tunnel file exists (the name as typed, not cleaned).
 bool CanDelete(const std::string& path, const std::string& name);
 // What a delete removes, in order: the tunnel file, then the CA, public key, private
 // key and DH files. The static key and the certificate list lines stay.

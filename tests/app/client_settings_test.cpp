@@ -43,8 +43,10 @@ TEST(ClientSettings, ReadingRules) {
         const char* what;
         std::vector<std::string> lines;
         bool header;
-        std::optional<std::string> kind;
-        std::optional<int> singleLeft, singleTop, ovpnLeft, ovpnTop, ipsecLeft, ipsecTop;
+        // Left out of a case: not set.
+        std::optional<std::string> kind = std::nullopt;
+        std::optional<int> singleLeft = std::nullopt, singleTop = std::nullopt, ovpnLeft = std::nullopt,
+                           ovpnTop = std::nullopt, ipsecLeft = std::nullopt, ipsecTop = std::nullopt;
     };
     const Case cases[] = {
         {"ssl/tls form", ClientSettingsLines(ClientSettingsForm::SslTlsOnly), true, "OpenVPN", 4440, 4440},

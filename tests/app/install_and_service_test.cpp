@@ -135,5 +135,51 @@ TEST(ServiceActions, ABatchFileNotStartedIsToldByName) {
     }
 }
 
+// "Set as service" says what failed, naming the key, and never throws: a missing
+// key, access denied (Windows: an existing key of a service of another account),
+// a registry that cannot be written.
+TEST(ServiceActions, SetAsServiceTellsWhatFailed) {
+    VVC_NEEDS_PREFIX();
+    const std::string from = "C:\\OpenVPN";
+    const std::string key = "HKEY_LOCAL_MACHINE\\" + std::string(kSslTlsServiceKey);
+    struct Case { const char* what; bool keyThere, storeWritable; const char* says; } cases[] = {
+        {"key missing", false, true, " is missing"},
+        {"registry not writable", true, false, "The registry could not be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempPrefix prefix;
+        prefix.put(StartSslTlsServiceBatch(from), "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(prefix.native(StartSslTlsServiceBatch(from)), std::filesystem::perms::owner_all);
+        if (c.keyThere) platform::RegCreateKey(RegRoot::LocalMachine, std::string(kSslTlsServiceKey));
+        // The new registry file cannot be made where it must go (root may write anywhere).
+        if (!c.storeWritable) std::filesystem::create_directories(prefix.root() / ".registry.reg.tmp");
+        gui::ScriptedDialogs dialogs;
+        dialogs.onUnexpected = [](const std::string& m) { ADD_FAILURE() << m; };
+        dialogs.answerMessage(gui::Answer::Ok);
+        bool done = true;
+        EXPECT_NO_THROW(done = SetAsService(dialogs, from, "office   (SSL/TLS)"));
+        EXPECT_FALSE(done);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        const std::string& text = dialogs.shown().front().text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find(key), std::string::npos) << text;
+        EXPECT_NE(text.find("office"), std::string::npos) << text;
+    }
+    struct Text { long error; const char* says; } texts[] = {
+        {platform::kErrorFileNotFound, " is missing"},
+        {platform::kErrorAccessDenied, "Access to the registry key " },
+        {platform::kErrorRegistryIoFailed, "The registry could not be written"},
+    };
+    for (const Text& t : texts) {
+        const std::string text = ServiceNotSetText(t.error, "office");
+        EXPECT_NE(text.find(t.says), std::string::npos) << text;
+        EXPECT_NE(text.find(key), std::string::npos) << text;
+        if (t.error != platform::kErrorFileNotFound) {
+            EXPECT_EQ(text.find("missing"), std::string::npos) << text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vvc

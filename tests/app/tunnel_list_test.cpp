@@ -74,11 +74,21 @@ TEST_F(ListRebuild, BothListsIpsecFirstThenSslTlsWithSuffixes) {
     ListBoxBoth(list, kPath, kFrom);
     EXPECT_EQ(list, (List{"office   (IPsec)", "%default   (IPsec)", "home   (SSL/TLS)", "office   (SSL/TLS)",
                           "x   (SSL/TLS)"}));
-    // Without ipsec.conf the list is not cleared before the SSL/TLS entries are added.
-    prefix.put(std::string(kFrom) + "\\ipsec\\ipsec.conf", "conn a\r\n");
-    List kept{"kept"};
-    ListBoxBoth(kept, kPath, kFrom);
-    EXPECT_EQ(kept, (List{"kept", "home   (SSL/TLS)", "office   (SSL/TLS)", "x   (SSL/TLS)"}));
+}
+
+// A new installation has no ipsec.conf (or one of a line): a rebuild, as after an
+// import, must give the list a fresh start shows, not append to the entries there.
+TEST_F(ListRebuild, BothRebuildsWholeWithoutAnIpsecListing) {
+    const List sslTls{"home   (SSL/TLS)", "office   (SSL/TLS)", "x   (SSL/TLS)"};
+    for (const char* conf : {"<missing>", "", "conn a\r\n"}) {
+        SCOPED_TRACE(conf);
+        if (std::string(conf) != "<missing>") ipsecConf(conf);
+        List list;
+        ListBoxBoth(list, kPath, kFrom);
+        EXPECT_EQ(list, sslTls);
+        ListBoxBoth(list, kPath, kFrom);
+        EXPECT_EQ(list, sslTls);
+    }
 }
 
 TEST_F(ListRebuild, CheckbtnDispatchesOnTheExactKind) {

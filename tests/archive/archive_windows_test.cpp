@@ -339,6 +339,11 @@ TEST_F(ArchiveWindows, ImportOfAnExportBringsTheTunnelsBack) {
     EXPECT_EQ(dialog.text, "Zip Files (*.zip)|*.zip");
     EXPECT_EQ(dialog.initialDir, kExportFolder);
     EXPECT_EQ(w.Text1->text().toStdString(), kArchive);
+    // BROWSE again: the dialog holds the file last chosen, folder and name.
+    dialogs.answerOpenFile(std::nullopt);
+    click(w.Command1);
+    EXPECT_EQ(dialogs.shown().back().defaultText, kArchive);
+    EXPECT_EQ(w.Text1->text().toStdString(), kArchive);
 
     dialogs.answerMessage(Answer::Ok, "4 files imported");
     click(w.Command2);

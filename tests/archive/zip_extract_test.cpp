@@ -280,6 +280,29 @@ TEST_F(Import, EncryptedEntriesAskForThePassword) {
     EXPECT_TRUE(Tree(Dest()).empty());
 }
 
+// "The file does not exists" means no file of that path: a hidden archive is
+// there, and a wild card names no one file.
+TEST_F(Import, TheArchiveIsOneFileOfAnyAttributesNeverAWildCard) {
+    ASSERT_TRUE(WriteFixture(Native("C:\\in\\.hidden.zip"), {{"h.ovpn", "H"}}));
+    ASSERT_TRUE(WriteFixture(Native(source), {{"t.ovpn", "T"}}));
+    struct Case { const char* source; ExtractStatus status; } cases[] = {
+        {"C:\\in\\.hidden.zip", ExtractStatus::Done},
+        {"C:\\in\\*.zip", ExtractStatus::SourceMissing},
+        {"C:\\in\\t.zi?", ExtractStatus::SourceMissing},
+        {"C:\\in", ExtractStatus::SourceMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const ExtractResult r = vbExtractZIP(c.source, dest, handler);
+        EXPECT_EQ(r.status, c.status) << r.message;
+        if (c.status == ExtractStatus::SourceMissing) {
+            EXPECT_EQ(r.message, "The file does not exists");
+        }
+    }
+    EXPECT_EQ(prefix.get(dest + "h.ovpn"), "H");
+    EXPECT_FALSE(prefix.exists(dest + "t.ovpn"));
+}
+
 TEST_F(Import, MissingDamagedAndForeignFiles) {
     struct Case {
         const char* source;

@@ -29,27 +29,29 @@ TEST(FileHelpers, FileExists) {
     prefix.mkdir("C:\\cfg\\folder");
     struct Case {
         const char* name;
-        bool exists;
+        bool exists;  // FileExists: normal files, wild cards match
+        bool single;  // SingleFileExists: one file of any attributes, no wild cards
     } cases[] = {
-        {"C:\\cfg\\tunnel.ovpn", true},
-        {"c:\\CFG\\Tunnel.OVPN", true},
-        {"C:\\cfg\\\\tunnel.ovpn", true},
-        {"C:\\cfg\\readonly.txt", true},
-        {"C:\\cfg\\*.ovpn", true},
-        {"C:\\cfg\\tunnel.????", true},
-        {"C:\\cfg\\tunnel.???", false},
-        {"C:\\cfg\\*.pem", false},
-        {"C:\\cfg\\.hidden", false},
-        {"C:\\cfg\\folder", false},
-        {"C:\\cfg\\folder\\", false},
-        {"C:\\cfg\\", false},
-        {"C:\\cfg\\missing", false},
-        {"C:\\nowhere\\x", false},
-        {"", false},
+        {"C:\\cfg\\tunnel.ovpn", true, true},
+        {"c:\\CFG\\Tunnel.OVPN", true, true},
+        {"C:\\cfg\\\\tunnel.ovpn", true, true},
+        {"C:\\cfg\\readonly.txt", true, true},
+        {"C:\\cfg\\*.ovpn", true, false},
+        {"C:\\cfg\\tunnel.????", true, false},
+        {"C:\\cfg\\tunnel.???", false, false},
+        {"C:\\cfg\\*.pem", false, false},
+        {"C:\\cfg\\.hidden", false, true},
+        {"C:\\cfg\\folder", false, false},
+        {"C:\\cfg\\folder\\", false, false},
+        {"C:\\cfg\\", false, false},
+        {"C:\\cfg\\missing", false, false},
+        {"C:\\nowhere\\x", false, false},
+        {"", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(vvc::FileExists(c.name), c.exists);
+        EXPECT_EQ(vvc::SingleFileExists(c.name), c.single);
     }
 }
 

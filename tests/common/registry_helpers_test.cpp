@@ -129,4 +129,18 @@ TEST(RegistryHelpers, DefaultsAndErrors) {
     EXPECT_FALSE(SetRegistryValue(HKLM, "SOFTWARE\\Nothing", "x", std::string("y")));
     EXPECT_FALSE(SetRegistryValue(RegRoot::Users, "SOFTWARE\\Nothing", "x", RegVariant{}));
     EXPECT_EQ(FileText(prefix), before);
+
+    // A result, not an exception, tells why.
+    long error = kErrorSuccess;
+    EXPECT_FALSE(SetRegistryValue(HKLM, "SOFTWARE\\Nothing", "x", std::string("y"), &error));
+    EXPECT_EQ(error, kErrorFileNotFound);
+#ifndef _WIN32
+    // The registry file cannot be replaced (the new file's place is taken).
+    fs::create_directories(prefix.root() / ".registry.reg.tmp");
+    bool written = true;
+    EXPECT_NO_THROW(written = SetRegistryValue(HKLM, kKey, "x", std::string("y"), &error));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, kErrorRegistryIoFailed);
+    EXPECT_EQ(FileText(prefix), before);
+#endif
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,6 +18,12 @@
 #include "platform/errors.h"
 #include "support/temp_prefix.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 #ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
@@ -368,9 +375,90 @@ TEST(IpsecConf, RemovalDropsTheSectionUpToTheNextTopLevelLine) {
         RemoveTunnelSection(kFrompath, c.name);
         EXPECT_EQ(p.get(kConf), Crlf(c.kept));
         EXPECT_FALSE(p.exists(kScratch));
-        EXPECT_EQ(Perms(p, kConf), fs::perms::owner_read | fs::perms::owner_write);
     }
 }
+
+#ifndef _WIN32
+// The IPsec service reads ipsec.conf under another account: a rewrite keeps the
+// file's mode; only a file the rewrite creates is owner-only.
+TEST(IpsecConf, ARewriteKeepsTheFileMode) {
+    VVC_NEEDS_PREFIX();
+    using P = fs::perms;
+    const P ownerOnly = P::owner_read | P::owner_write;
+    const P shared = ownerOnly | P::group_read | P::others_read;
+    struct Case { const char* what; bool exists; P before, after; bool replace; } cases[] = {
+        {"remove from a shared file", true, shared, shared, false},
+        {"overwrite in a shared file", true, shared, shared, true},
+        {"overwrite in a group-readable file", true, ownerOnly | P::group_read, ownerOnly | P::group_read, true},
+        {"overwrite creates the file", false, P::none, ownerOnly, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempPrefix p;
+        p.mkdir(kIpsecDir);
+        if (c.exists) {
+            p.put(kConf, "conn branch_office\r\n pfs=No\r\n\r\nconn b\r\n");
+            fs::permissions(p.native(kConf), c.before);
+        }
+        if (c.replace) ReplaceSection(kFrompath, BranchOffice(TunnelKind::X509));
+        else RemoveTunnelSection(kFrompath, "branch_office");
+        EXPECT_EQ(Perms(p, kConf), c.after);
+        EXPECT_FALSE(p.exists(kScratch));
+    }
+}
+#endif
+
+// A key line commented out by hand in column 0 is still inside its section: the
+// lines after it go with the section, never into the block before it.
+TEST(IpsecConf, RemovalTakesTheLinesAfterAHandCommentedKeyLine) {
+    VVC_NEEDS_PREFIX();
+    using Lines = std::vector<std::string>;
+    const Lines before = {"conn a", " right=1", " pfs=No", ""};
+    const Lines commented = {"#rightsubnet=10.0.0.0/8"};
+    // The first `dropped` lines of `after` (blank lines after the section) go with it.
+    struct Case { const char* what; Lines inside, after; size_t dropped = 0; } cases[] = {
+        {"section at the end of the file", commented, {}},
+        {"comment directly before the next conn", commented, {"# next one", "conn b", " right=3"}},
+        {"config block after it", commented, {"config setup", " x=1"}},
+        {"ca block after blanks and comments", commented, {"", "", "# the root", "", "ca root", " cacert=r.pem"}, 2},
+        {"comments and a blank inside", {"#mac=1", "", "#x"}, {"conn b"}},
+        {"comment at the end of the file", commented, {"# end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines lines = before;
+        lines.insert(lines.end(), {"conn x", " right=2"});
+        lines.insert(lines.end(), c.inside.begin(), c.inside.end());
+        lines.insert(lines.end(), {" rightca=CA9", " pfs=Yes", ""});
+        lines.insert(lines.end(), c.after.begin(), c.after.end());
+        Lines want = before;
+        want.insert(want.end(), c.after.begin() + static_cast<std::ptrdiff_t>(c.dropped), c.after.end());
+        EXPECT_EQ(RemoveSectionLines(lines, "x"), want);
+        TempPrefix p;
+        p.put(kConf, Crlf(lines));
+        RemoveTunnelSection(kFrompath, "x");
+        EXPECT_EQ(p.get(kConf), Crlf(want));
+        EXPECT_EQ(ReadSection(kFrompath, "a").caCertificate, std::nullopt);
+    }
+}
+
+#ifdef _WIN32
+// A hidden ipsec.conf is still the file: the save must find its sections and not
+// append a second one of the same name.
+TEST(IpsecConf, AHiddenFileIsStillSearched) {
+    // A folder of the test's own: on Windows program paths are the machine's.
+    const fs::path dir = fs::temp_directory_path() / ("vvc-hidden-ipsec-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(dir / "ipsec");
+    const std::string from = dir.string();
+    const std::string conf = IpsecConfPath(from);
+    { std::ofstream(conf, std::ios::binary) << "conn a\r\n pfs=No\r\n\r\n"; }
+    ASSERT_TRUE(SetFileAttributesA(conf.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_TRUE(SectionExists(from, "a"));
+    EXPECT_TRUE(ReadSection(from, "a").found);
+    SetFileAttributesA(conf.c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(dir);
+}
+#endif
 
 TEST(IpsecConf, RemovalRewritesEveryKeptLineWithCrLf) {
     VVC_NEEDS_PREFIX();

@@ -78,3 +78,17 @@ TEST(Paths, PrefixFromTheEnvironment) {
     if (xdg) setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     setenv("VARNOOK_PREFIX", prefix.root().c_str(), 1);
 }
+
+// The export changes the current folder; a relative prefix must not follow it.
+TEST(Paths, ARelativePrefixStaysWhereItWasFirstSeen) {
+    vvc::test::TempPrefix prefix;
+    prefix.mkdir("C:\\work");
+    ASSERT_EQ(::chdir(prefix.root().parent_path().c_str()), 0);
+    setenv("VARNOOK_PREFIX", prefix.root().filename().c_str(), 1);
+    const fs::path before = NativePath("C:\\x");
+    EXPECT_EQ(before, prefix.root() / "drive_c" / "x");
+    SetCurrentDirectory("C:\\work");
+    EXPECT_EQ(NativePath("C:\\x"), before);
+    EXPECT_EQ(Prefix(), prefix.root());
+    setenv("VARNOOK_PREFIX", prefix.root().c_str(), 1);
+}

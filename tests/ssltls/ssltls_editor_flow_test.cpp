@@ -2,6 +2,7 @@
 // a new tunnel saved end to end (batch files, adapter name, files, cert.txt),
 // reopening and saving again, renaming, overwriting, deleting, the key filter and
 // the typing limits, and templates that are missing.
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "common/text_lines.h"
 #include "flows/flow_fixture.h"
 #include "gui/picture_button.h"
+#include "ipsec/ipsec_editor.h"
 #include "platform/registry.h"
 #include "ssltls/ssltls_editor.h"
 #include "ssltls/tunnel_file.h"
@@ -383,6 +385,41 @@ TEST_F(EditorFlow, ComingBackFromABoxIsNoActivation) {
     EXPECT_EQ(editor(), nullptr);
 }
 
+// Only another window of this program activates the editor: coming back from
+// another program takes no values again, so the question is still asked.
+TEST_F(EditorFlow, ComingBackFromAnotherProgramIsNoActivation) {
+    storeOffice1();
+    startWith(ClientSettingsForm::SslTlsOnly);
+    Form2& e = open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    retype(e.TxtRemoteAddress, "198.51.100.7");
+    QApplication::setActiveWindow(nullptr);  // another program's window is active
+    settle();
+    QApplication::setActiveWindow(&e);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    settle();
+    EXPECT_EQ(e.ActivatedValues[kRemoteAddress], "192.0.2.10");
+    answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
+    click(e.BtnUpdate);
+    EXPECT_EQ(editor(), nullptr);
+}
+
+// Double-clicking an SSL/TLS entry while the IPsec editor is open closes that
+// editor (which rebuilds the main window) and still opens the entry's tunnel.
+TEST_F(EditorFlow, AnSslTlsEntryOpensWhileTheIpsecEditorIsOpen) {
+    storeOffice1();
+    prefix.put(kInst + "\\ipsec\\ipsec.conf", "conn tokyo\r\n right=192.0.2.1\r\n pfs=No\r\n\r\n");
+    startWith(ClientSettingsForm::Both);
+    ASSERT_EQ(main().entries(), (std::vector<std::string>{"tokyo   (IPsec)", "Office_1   (SSL/TLS)"}));
+    doubleClick(main().LBTunnels, 0);
+    ASSERT_NE(forms->find<gui::Form4>(), nullptr);
+    Form2& e = open(1);
+    EXPECT_EQ(forms->find<gui::Form4>(), nullptr);
+    EXPECT_EQ(text(e.TxtTunnelName), "Office_1");
+    EXPECT_EQ(text(e.TxtRemoteAddress), "192.0.2.10");
+    EXPECT_TRUE(answers.shown().empty());
+}
+
 TEST_F(EditorFlow, RenameMovesTheSetAndNamesAnAdapter) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
@@ -557,6 +594,45 @@ TEST_F(EditorFlow, LongerValuesOfAStoredTunnelAreNeitherCutNorFiltered) {
     EXPECT_EQ(text(e.TxtRemoteAddress), "vpn.example.org 119") << "a long text can still be shortened";
 }
 
+// Pasted text passes the key filter as typed text does, by Ctrl+V or the menu.
+TEST_F(EditorFlow, PastedTextIsFilteredLikeTypedText) {
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().BTNnewopenvpn1);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    struct Case { const char* what; QLineEdit* box; const char* clip, *want; bool shortcut; } cases[] = {
+        {"letters by Ctrl+V", e->TxtRemoteAddress, "abc", "", true},
+        {"mixed by Ctrl+V", e->TxtRemoteAddress, "10.a0.0.1 x", "10.0.0.1", true},
+        {"mixed by the menu's paste", e->TxtRemoteAddress, "1x9\u00e9.2", "19.2", false},
+        {"port, then the typing limit", e->TxtRemotePort, "p1o2r3t4:56", "12345", true},
+        {"endpoints are not filtered", e->TxtLocalEndPoint, "peer a", "peer a", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.box->clear();
+        c.box->setFocus();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        if (c.shortcut) QTest::keyClick(c.box, Qt::Key_V, Qt::ControlModifier);
+        else c.box->paste();  // what the context menu's Paste calls
+        EXPECT_EQ(text(c.box), c.want);
+    }
+}
+
+// Loading another tunnel fills only what its file holds: a box it does not fill
+// keeps its text exactly, also text the code page cannot hold.
+TEST_F(EditorFlow, BoxesTheLoadDoesNotFillStayAsTheyWere) {
+    storeOffice1();
+    startWith(ClientSettingsForm::SslTlsOnly);
+    Form2& e = open(0);
+    e.TxtLocalEndPoint->setText(QStringLiteral("\u03a9x"));
+    e.TxtDHParameters->setText(QStringLiteral("C:\\\u0444.pem"));
+    Form2& again = open(0);
+    ASSERT_EQ(&again, &e);
+    EXPECT_EQ(e.TxtLocalEndPoint->text(), QStringLiteral("\u03a9x"));
+    EXPECT_EQ(e.TxtDHParameters->text(), QStringLiteral("C:\\\u0444.pem"));
+    EXPECT_EQ(text(e.TxtRemoteAddress), "192.0.2.10");
+}
+
 TEST_F(EditorFlow, TextTheCodePageCannotHoldIsRefusedBeforeAnythingIsWritten) {
     startWith(ClientSettingsForm::SslTlsOnly);
     click(main().BTNnewopenvpn1);
@@ -641,11 +717,15 @@ TEST_F(EditorFlow, DeleteOfANameWithoutATunnelDoesNothing) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
     Form2& e = open(0);
-    retype(e.TxtTunnelName, "Office 1");  // taken as typed: no such file
-    click(e.BtnDelete);
-    EXPECT_EQ(editor(), &e);
-    EXPECT_TRUE(answers.shown().empty());
-    EXPECT_TRUE(prefix.exists(kConfig + "Office_1.ovpn"));
+    // Taken as typed: no such file. A wild card names no tunnel either, though files match it.
+    for (const char* name : {"Office 1", "Off*", "Office?1", "*"}) {
+        SCOPED_TRACE(name);
+        retype(e.TxtTunnelName, name);
+        click(e.BtnDelete);
+        EXPECT_EQ(editor(), &e);
+        EXPECT_TRUE(answers.shown().empty());
+        EXPECT_TRUE(prefix.exists(kConfig + "Office_1.ovpn"));
+    }
 }
 
 // ---------------------------------------------------------------- what cannot be opened

@@ -409,6 +409,7 @@ TEST_F(SslTlsFiles, DeleteKeepsStaticKeyAndCertList) {
 
     EXPECT_FALSE(CanDelete(kPath, ""));
     EXPECT_FALSE(CanDelete(kPath, "Other"));
+    for (const char* wild : {"T*", "?", "*"}) EXPECT_FALSE(CanDelete(kPath, wild)) << wild;
     ASSERT_TRUE(CanDelete(kPath, "T"));
     DeleteTunnel(kPath, "T");
     EXPECT_FALSE(prefix.exists(kPath + "T.ovpn"));
@@ -528,6 +529,38 @@ TEST_F(SaveFlow, NewTunnelOverAStoredOneKeepsFilesTheBoxesName) {
     EXPECT_EQ(prefix.get(kPath + "T.ovpn"), Crlf({"# Tunnel type: Routed", "remote ", "ca T_CA.pem",
                                                  "cert T_Publickey.pem", "key T_Privatekey.pem",
                                                  "secret T_Static.key"}));
+}
+
+// A source box naming another file of the set gets that file's bytes as they were
+// when SUBMIT was pressed, not what an earlier step of the save put there.
+TEST_F(SaveFlow, SourceBoxesNamingOtherSetFilesGetTheirOldBytes) {
+    struct Case {
+        const char* what;
+        std::string previousName;  // "" for a new tunnel
+        std::vector<std::pair<Field, std::string>> boxes;
+        std::vector<std::pair<std::string_view, std::string>> want;  // set file of "T" -> bytes
+    } cases[] = {
+        {"new CA, public key from the old CA", "",
+         {{kCaSource, "C:\\new_ca.pem"}, {kPublicKeySource, kPath + "T_CA.pem"}},
+         {{kCaSuffix, "new CA"}, {kPublicKeySuffix, "T_CA.pem"}}},
+        {"CA and public key swapped", "",
+         {{kCaSource, kPath + "T_Publickey.pem"}, {kPublicKeySource, kPath + "T_CA.pem"}},
+         {{kCaSuffix, "T_Publickey.pem"}, {kPublicKeySuffix, "T_CA.pem"}}},
+        {"rename, CA from the old public key", "Old",
+         {{kCaSource, kPath + "Old_Publickey.pem"}},
+         {{kCaSuffix, "Old_Publickey.pem"}, {kPublicKeySuffix, "Old_Publickey.pem"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix.put("C:\\new_ca.pem", "new CA");
+        if (c.previousName.empty()) PutTunnel("T", "old");
+        else PutTunnel(c.previousName, "old");
+        TunnelFields f = Fields("T", "Routed");
+        for (const auto& [field, value] : c.boxes) f[field] = value;
+        Save(f, c.previousName, c.previousName.empty());
+        for (const auto& [suffix, bytes] : c.want) EXPECT_EQ(prefix.get(File("T", suffix)), bytes) << suffix;
+        for (const auto& e : std::filesystem::directory_iterator(prefix.native(kPath))) std::filesystem::remove(e);
+    }
 }
 
 TEST_F(SaveFlow, NewTunnelWithAFreeName) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -126,7 +127,19 @@ fs::path MapProgramPath(const std::string& programPath, bool keepLastSpelling) {
 }  // namespace linux_detail
 
 fs::path Prefix() {
-    if (const char* p = std::getenv("VARNOOK_PREFIX"); p && *p) return fs::absolute(p);
+    if (const char* p = std::getenv("VARNOOK_PREFIX"); p && *p) {
+        // A relative prefix is taken against the folder the program started in, the
+        // first time it is seen: the export changes the current folder later.
+        static std::mutex lock;
+        static std::string seen;
+        static fs::path absolute;
+        const std::lock_guard<std::mutex> hold(lock);
+        if (absolute.empty() || seen != p) {
+            seen = p;
+            absolute = fs::absolute(p);
+        }
+        return absolute;
+    }
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return fs::path(x) / "varnook-client";
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
