@@ -89,7 +89,8 @@ protected:
 
     // Values through either tool or both: names in the order Wine's reg.exe lists them
     // (it sorts, where ours and Windows keep the order of writing).
-    static void Add(const std::vector<std::vector<std::string>>& values, bool ours, bool wine) {
+    // With `sub`, an empty subkey "Sub" too (Wine's reg gives it an empty default value).
+    static void Add(const std::vector<std::vector<std::string>>& values, bool ours, bool wine, bool sub = true) {
         for (const auto& value : values) {
             std::vector<std::string> args = {"add", kKey};
             args.insert(args.end(), value.begin(), value.end());
@@ -102,6 +103,7 @@ protected:
                 EXPECT_EQ(Wine(args).code, 0) << value[1];
             }
         }
+        if (!sub) return;
         if (ours) {
             EXPECT_EQ(Ours({"add", kKey + "\\Sub", "/f"}).code, 0);
         }
@@ -141,6 +143,23 @@ TEST_F(WinePeers, QueryPrintsWhatRegQueryPrints) {
         EXPECT_EQ(wine.code, 0) << wine.err;
         EXPECT_EQ(ours.out, Unix(wine.out)) << query.back();
     }
+}
+
+TEST_F(WinePeers, ExportIsWhatRegeditExports) {
+    std::string longHex;  // long enough to continue over several lines
+    for (int i = 0; i < 60; ++i) longHex += "a5";
+    auto values = Values();
+    values.insert(values.begin() + 5, {"/v", "long", "/t", "REG_BINARY", "/d", longHex});
+    Add(values, true, true, false);
+    EXPECT_EQ(Ours({"add", kKey + "\\Sub", "/v", "x", "/d", "y", "/f"}).code, 0);
+    EXPECT_EQ(Wine({"reg", "add", kKey + "\\Sub", "/v", "x", "/d", "y", "/f"}).code, 0);
+
+    ASSERT_EQ(Wine({"regedit", "/e", "C:\\wine.reg", "HKEY_LOCAL_MACHINE\\SOFTWARE\\OpenVPN-GUI"}).code, 0);
+    const test::ProcessResult ours = Ours({"export", kKey, DriveC("ours.reg").string(), "/y"});
+    ASSERT_EQ(ours.code, 0) << ours.err;
+    const std::string wineFile = ReadFile(DriveC("wine.reg"));
+    ASSERT_FALSE(wineFile.empty());
+    EXPECT_EQ(ReadFile(DriveC("ours.reg")), wineFile) << "byte for byte";
 }
 
 TEST_F(WinePeers, RegeditExportLoadsIntoTheRegistryFile) {
