@@ -4,6 +4,8 @@
 //   varnook-reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEP] [/d DATA] [/f]
 //   varnook-reg query KEY [/v NAME | /ve]
 //   varnook-reg delete KEY [/v NAME | /ve | /va] [/f]
+//   varnook-reg import FILE          merges a .reg file (UTF-16 as regedit writes it, or UTF-8)
+//   varnook-reg export KEY FILE [/y] writes KEY and all below it as regedit does
 //   varnook-reg nativepath PATH      prints the native path of a program path
 //
 // Arguments and output are UTF-8; inside, text is in the code page, as the program
@@ -11,6 +13,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,6 +21,8 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/linux/reg_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -36,6 +41,8 @@ void Usage(std::ostream& out) {
            "  varnook-reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]\n"
            "  varnook-reg query KEY [/v NAME | /ve]\n"
            "  varnook-reg delete KEY [/v NAME | /ve | /va] [/f]\n"
+           "  varnook-reg import FILE\n"
+           "  varnook-reg export KEY FILE [/y]\n"
            "  varnook-reg nativepath PATH\n"
            "KEY begins with a root: HKLM, HKCU, HKU, HKCR (or its full name).\n"
            "TYPE: REG_SZ (default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD, REG_BINARY, REG_NONE.\n";
@@ -340,6 +347,50 @@ int Delete(const Options& o) {
     return 0;
 }
 
+int Import(const std::string& file) {
+    const std::string path = ToCodePage(file);
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(path);
+    } catch (const vvc::FileError&) {
+        throw Failure{"ERROR: Error opening the file. There may be a disk or file system error."};
+    }
+    regfile::ImportIntoRegistry(bytes, file);
+    std::cout << "The operation completed successfully.\n";
+    return 0;
+}
+
+// The file as reg export and regedit write it: UTF-16LE with its mark, CR LF.
+int Export(int argc, char** argv) {
+    bool overwrite = false;
+    std::vector<std::string> positional;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (IsOption(a, "Y")) overwrite = true;
+        else positional.push_back(a);
+    }
+    if (positional.size() != 2) throw Failure{"ERROR: Invalid syntax."};
+    RegRoot root;
+    std::string subKey, shown;
+    SplitKey(positional[0], &root, &subKey, &shown);
+    const std::optional<std::string> text = regfile::ExportFromRegistry(root, subKey);
+    if (!text) throw Failure{kNotFound};
+    const std::string path = ToCodePage(positional[1]);
+    if (!overwrite && std::filesystem::exists(NativePath(path)) &&
+        !Confirm("File " + positional[1] + " already exists. Overwrite")) {
+        std::cout << "The operation was cancelled.\n";
+        return 1;
+    }
+    std::string crlf;
+    for (char c : *text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    WriteFileAtomic(path, "\xFF\xFE" + Utf8ToUtf16le(crlf));
+    std::cout << "The operation completed successfully.\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,6 +403,11 @@ int main(int argc, char** argv) {
         if (argc == 3 && Upper(argv[1]) == "NATIVEPATH") {
             std::cout << NativePath(ToCodePage(argv[2])).string() << "\n";
             return 0;
+        }
+        if (argc >= 2 && Upper(argv[1]) == "EXPORT") return Export(argc, argv);
+        if (argc >= 2 && Upper(argv[1]) == "IMPORT") {
+            if (argc != 3) throw Failure{"ERROR: Invalid syntax."};
+            return Import(argv[2]);
         }
         const Options o = ParseArguments(argc, argv);
         if (o.verb == "ADD") return Add(o);

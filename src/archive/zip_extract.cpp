@@ -113,7 +113,10 @@ public:
     fs::path Map(const std::string& relative, bool* absent = nullptr) {
         if (absent) *absent = false;
 #ifdef _WIN32
-        return root_ / platform::CodePageToUtf8(relative);  // the system finds names without regard to case
+        // Through the code page, as every program path: narrow text given to a path
+        // here would be read as the runtime's own code page, not as UTF-8. The system
+        // finds names without regard to case.
+        return root_ / platform::NativePath(relative);
 #else
         fs::path result = root_;
         bool lookUp = true;

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 namespace vvc::archive {
 
-using platform::FoldName;
 using platform::HasWildcards;
 using platform::WildcardMatch;
 
@@ -580,7 +579,7 @@ private:
         bool isFile;
     };
     struct Listing {
-        std::vector<ListedItem> items;  // files and folders, sorted by folded name
+        std::vector<ListedItem> items;  // files and folders, in the order of file listings
         std::vector<std::string> hidden;  // skipped, for the verbose report
     };
 
@@ -607,11 +606,13 @@ private:
             }
             if (!isFile && !isFolder) continue;
             ListedItem item{p, platform::NativeNameToCodePage(p.filename()), platform::NativeNameToUtf8(p.filename()), "", isFile};
-            item.key = FoldName(item.cp);
+            item.key = platform::NameOrderKey(item.cp);
             listing.items.push_back(std::move(item));
         }
         std::sort(listing.items.begin(), listing.items.end(),
-                  [](const ListedItem& a, const ListedItem& b) { return a.key < b.key; });
+                  [](const ListedItem& a, const ListedItem& b) {
+                      return a.key != b.key ? a.key < b.key : a.cp < b.cp;
+                  });
         return listing;
     }
 

@@ -74,6 +74,20 @@ char32_t FoldCase(char32_t c) {
     return c;
 }
 
+char32_t UpperCase(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x101 && c <= 0x137) return (c & 1) ? c - 1 : c;
+    if (c >= 0x13A && c <= 0x148) return (c & 1) ? c : c - 1;
+    if (c >= 0x14B && c <= 0x177) return (c & 1) ? c - 1 : c;
+    if (c >= 0x17A && c <= 0x17E) return (c & 1) ? c : c - 1;
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    return c;
+}
+
 std::string FoldUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

@@ -11,8 +11,8 @@ namespace vvc::platform {
 
 // Names (not paths) of the normal files matching a pattern such as "C:\dir\*" or
 // "C:\dir\a?.ovpn": hidden files (on Linux: names beginning with "."), system files
-// and folders are left out. Sorted without regard to case, as the system lists them.
-// A missing folder gives an empty list.
+// and folders are left out. In one order on every system, the one NTFS lists them in
+// (see NameOrderKey). A missing folder gives an empty list.
 std::vector<std::string> ListNormalFiles(const std::string& pattern);
 
 // True when at least one normal file matches (wild cards allowed).
@@ -36,6 +36,12 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, bool own
 void WriteScratchFile(const std::string& path, std::span<const std::string_view> pieces, bool ownerOnly = false);
 // Appends bytes, creating the file when missing.
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool ownerOnly = false);
+
+// Creates, empty, the temporary file a WriteFileAtomic of `path` works in (its name
+// and marks as the write gives them) and returns its path (native on Linux): what a crash
+// between the write and the rename leaves behind. For tests: no listing or wild card
+// of the program may take it for one of its files.
+std::string LeaveAtomicTemporary(const std::string& path);
 
 // Rename: fails (FileError) when `to` exists, as the system does.
 void RenameFile(const std::string& from, const std::string& to);

@@ -15,6 +15,8 @@ void AppendUtf8(std::string& out, char32_t c);
 // Simple case folding (to lower case) for the scripts a Western code page meets:
 // ASCII, Latin-1, Latin Extended-A, basic Greek and Cyrillic.
 char32_t FoldCase(char32_t c);
+// The other way: the upper-case letter of a lower-case one, for the same scripts.
+char32_t UpperCase(char32_t c);
 
 // Folded form of UTF-8 text, for comparisons; malformed bytes are kept as they are.
 std::string FoldUtf8(std::string_view utf8);

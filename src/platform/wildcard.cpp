@@ -1,5 +1,7 @@
 #include "platform/wildcard.h"
 
+#include <array>
+
 #include "platform/unicode.h"
 
 namespace vvc::platform {
@@ -31,6 +33,27 @@ bool WildcardMatchFolded(std::string_view pattern, std::string_view name) {
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     return WildcardMatchFolded(FoldName(pattern), FoldName(name));
+}
+
+std::string NameOrderKey(std::string_view name) {
+    // One table for the code page, made once: listings key every name they sort.
+    static const auto upper = [] {
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<std::size_t>(i)] =
+                static_cast<char16_t>(detail::UpperCase(detail::CodePageByteToChar(static_cast<unsigned char>(i))));
+        return t;
+    }();
+    // Two bytes per character, high first, so comparing keys byte by byte compares
+    // the UTF-16 values (a code page byte is always one BMP character).
+    std::string key;
+    key.reserve(name.size() * 2);
+    for (char ch : name) {
+        const char16_t c = upper[static_cast<unsigned char>(ch)];
+        key += static_cast<char>(c >> 8);
+        key += static_cast<char>(c & 0xFF);
+    }
+    return key;
 }
 
 }  // namespace vvc::platform

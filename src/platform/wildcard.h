@@ -14,4 +14,10 @@ std::string FoldName(std::string_view name);
 bool WildcardMatchFolded(std::string_view foldedPattern, std::string_view foldedName);
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// The order file names are listed in, on every system: the order NTFS keeps them
+// in, each character upper-cased and compared by its UTF-16 value ("my_vpn" after
+// "myavpn", as '_' follows 'A'). Code page names; sort by (key, name) so names
+// differing only in case still come in one order.
+std::string NameOrderKey(std::string_view name);
+
 }  // namespace vvc::platform

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
+#include "archive/archive_files.h"
 #include "archive/zip_builder.h"
 #include "archive/zip_extract.h"
 #include "archive_util.h"
+#include "platform/native_files.h"
 #include "support/temp_prefix.h"
 
 using namespace vvc::archive;
@@ -389,4 +392,52 @@ TEST_F(Import, NamesComeBackInTheCodePage) {
     EXPECT_EQ(prefix.get(dest + "caf\xE9.pem"), "CAFE");
     EXPECT_EQ(prefix.get(dest + "\x80.pem"), "EURO");  // the euro sign has a place in the code page
     EXPECT_EQ(r.refused.size(), 1u);                     // this one has none
+}
+
+// Folders named by native path, so the same test runs on Windows, where there is no
+// prefix: a UTF-8 entry name arrives with its own name, not its bytes read in another
+// code page.
+TEST(ImportNames, AUtf8EntryNameArrivesWithItsOwnName) {
+    std::random_device rd;
+    const fs::path root = fs::temp_directory_path() / ("vvc-names-" + std::to_string(rd()) + std::to_string(rd()));
+    ASSERT_TRUE(fs::create_directories(root / "out"));
+    struct Cleanup {
+        fs::path root;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
+    } cleanup{root};
+    const fs::path zip = root / "t.zip";
+    ASSERT_TRUE(WriteFixture(zip, {{"B\xC3\xBCro.ovpn", "BUERO"}, {"Sub\xC3\xA9/caf\xC3\xA9.pem", "CAFE"}}));
+    {
+        // Read strictly, a name without the UTF-8 flag (bit 11) would come as CP437.
+        int error = 0;
+        zip_t* za = zip_open(vvc::test::ZipPath(zip).c_str(), ZIP_RDONLY, &error);
+        ASSERT_NE(za, nullptr);
+        EXPECT_STREQ(zip_get_name(za, 0, ZIP_FL_ENC_STRICT), "B\xC3\xBCro.ovpn");
+        zip_discard(za);
+    }
+
+#ifdef _WIN32
+    const char sep = '\\';
+#else
+    const char sep = '/';  // a program path beginning with "/" is native
+#endif
+    ExtractHandler handler;
+    const ExtractResult r = vbExtractZIP(vvc::platform::NativeNameToCodePage(zip),
+                                         vvc::platform::NativeNameToCodePage(root / "out") + sep, handler);
+    ASSERT_TRUE(r.ok()) << r.message;
+
+    // The system's own names of what was made (UTF-8 from the native names).
+    std::vector<std::string> names;
+    for (auto it = fs::recursive_directory_iterator(root / "out"); it != fs::recursive_directory_iterator(); ++it) {
+        const std::u8string rel = fs::relative(it->path(), root / "out").generic_u8string();
+        names.emplace_back(rel.begin(), rel.end());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B\xC3\xBCro.ovpn", "Sub\xC3\xA9", "Sub\xC3\xA9/caf\xC3\xA9.pem"}));
+    std::string bytes;
+    EXPECT_TRUE(vvc::archive::detail::ReadWholeFile(root / "out" / fs::path(u8"B\u00FCro.ovpn"), bytes));
+    EXPECT_EQ(bytes, "BUERO");
 }

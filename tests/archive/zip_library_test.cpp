@@ -105,12 +105,15 @@ TEST_F(ZipLibrary, FolderEntriesHiddenFilesAndSubfolderSpecs) {
     EXPECT_EQ(UnzipNames(prefix.native("C:\\out\\one.zip")), Names{"sub/b.ovpn"});
 }
 
-TEST_F(ZipLibrary, FileNamesAreMatchedWithoutRegardToCase) {
+TEST_F(ZipLibrary, FileNamesAreMatchedWithoutRegardToCaseAndWalkedInListingOrder) {
     prefix.put("C:\\cfg\\UPPER.PEM", "U");
+    prefix.put("C:\\cfg\\my_vpn.pem", "_");
+    prefix.put("C:\\cfg\\MYAVPN.pem", "A");
     zip.AddFileSpec("*.pem");
     zip.Zip();
     ASSERT_TRUE(zip.Success());
-    EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "UPPER.PEM"}));
+    // The order of the file listing on every system: upper-cased, '_' after the letters.
+    EXPECT_EQ(UnzipNames(Archive()), (Names{"a.pem", "MYAVPN.pem", "my_vpn.pem", "UPPER.PEM"}));
 }
 
 TEST_F(ZipLibrary, LineEndConversionsTouchTextOnly) {

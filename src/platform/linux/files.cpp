@@ -79,7 +79,7 @@ void SplitPattern(const std::string& pattern, std::string* dir, std::string* nam
 // when `firstOnly`.
 std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
     std::vector<std::string> out;
-    std::vector<std::pair<std::string, std::string>> found;  // folded name, name
+    std::vector<std::pair<std::string, std::string>> found;  // order key, name
     std::string dirPart, namePart;
     SplitPattern(pattern, &dirPart, &namePart);
     if (namePart.empty()) return out;
@@ -98,8 +98,7 @@ std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
         if (utf8.empty() || utf8[0] == '.') continue;  // hidden
         std::string name;
         if (!linux_detail::NativeNameToCodePage(std::string(utf8), &name)) continue;  // the program could not name it
-        std::string key = FoldName(name);
-        if (!WildcardMatchFolded(folded, key)) continue;
+        if (!WildcardMatchFolded(folded, FoldName(name))) continue;
         // The entry knows its type without a stat, except for links (followed) and
         // file systems that do not say.
         bool regular = e->d_type == DT_REG;
@@ -108,11 +107,12 @@ std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
             regular = ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
         if (!regular) continue;
+        std::string key = NameOrderKey(name);
         found.emplace_back(std::move(key), std::move(name));
         if (firstOnly) break;
     }
     ::closedir(d);
-    // Folded once per name, not at every comparison.
+    // In the order Windows lists them; keyed once per name, not at every comparison.
     std::sort(found.begin(), found.end());
     out.reserve(found.size());
     for (auto& entry : found) out.push_back(std::move(entry.second));
@@ -137,11 +137,15 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::string& fil
     }
 }
 
+// A new name beside `target`, so the rename stays on one file system. A crash can
+// leave it behind: hidden (a leading dot), and nothing of the target's name in it,
+// so no listing or wild card of the program ("*.ovpn", "<name>*") takes it for a
+// file of its own.
 std::string TempName(const fs::path& target) {
     thread_local std::mt19937_64 rng{std::random_device{}()};
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    return (target.parent_path() / ("." + target.filename().string() + suffix)).string();
+    char name[32];
+    std::snprintf(name, sizeof name, ".vvc-%016llx.tmp", static_cast<unsigned long long>(rng()));
+    return (target.parent_path() / name).string();
 }
 
 void SyncFolder(const fs::path& dir) {
@@ -344,6 +348,13 @@ void DeleteFile(const std::string& path) {
     if (!S_ISLNK(st.st_mode) && IsReadOnly(native, st))
         throw FileError(path, Reason("Cannot delete the file", EACCES));
     if (::unlink(native.c_str()) != 0) throw FileError(path, Reason("Cannot delete the file", errno));
+}
+
+std::string LeaveAtomicTemporary(const std::string& path) {
+    const std::string temp = TempName(NativePath(path));
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) throw FileError(path, Reason("Cannot write the file", errno));
+    return temp;
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {

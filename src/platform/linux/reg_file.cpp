@@ -225,7 +225,8 @@ public:
         return out;
     }
 
-    Registry Run(std::string_view bytes) {
+    // Applies the file to `reg`: keys and values added, "[-KEY]" and "name"=- removed.
+    void Run(std::string_view bytes, Registry& reg) {
         std::string text;
         if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
             static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -251,7 +252,6 @@ public:
             }
         }
 
-        Registry reg;
         bool headerSeen = false;
         bool inKey = false;       // a key section is open
         std::string keyPath;      // its path (empty after a "[-...]" section)
@@ -358,7 +358,6 @@ public:
             else Registry::SetValue(*key, std::move(value));
         }
         if (!headerSeen && !Trim(text).empty()) Fail(1, "the file does not begin with the header");
-        return reg;
     }
 
 private:
@@ -391,12 +390,23 @@ bool AsText(const Value& v, std::string* text) {
 
 }  // namespace
 
-Registry Parse(std::string_view bytes, const std::string& fileName) { return Parser(fileName).Run(bytes); }
+Registry Parse(std::string_view bytes, const std::string& fileName) {
+    Registry reg;
+    Parser(fileName).Run(bytes, reg);
+    return reg;
+}
 
-std::string Serialize(const Registry& registry) {
-    std::string out = std::string(kHeader) + "\n\n";
+void Merge(Registry& registry, std::string_view bytes, const std::string& fileName) {
+    Registry merged = registry;  // all or nothing: a fault half-way changes nothing
+    Parser(fileName).Run(bytes, merged);
+    registry = std::move(merged);
+}
+
+namespace {
+
+void AppendKey(std::string& out, const Key& key) {
     char hex[8];
-    for (const auto& key : registry.keys) {
+    {
         out += "[" + key.path + "]\n";
         for (const auto& v : key.values) {
             std::string line = v.name.empty() ? "@=" : "\"" + Escape(v.name) + "\"=";
@@ -434,6 +444,26 @@ std::string Serialize(const Registry& registry) {
             out += line + "\n";
         }
         out += "\n";
+    }
+}
+
+}  // namespace
+
+std::string Serialize(const Registry& registry) {
+    std::string out = std::string(kHeader) + "\n\n";
+    for (const auto& key : registry.keys) AppendKey(out, key);
+    return out;
+}
+
+std::optional<std::string> SerializeTree(const Registry& registry, const std::string& path) {
+    if (!registry.Exists(path)) return std::nullopt;
+    std::string out = std::string(kHeader) + "\n\n";
+    // The key itself also when it is stored only as the way to a key below it.
+    if (const Key* key = registry.Find(path)) AppendKey(out, *key);
+    else AppendKey(out, Key{path, {}});
+    for (const std::string& child : registry.Children(path)) {
+        const auto below = SerializeTree(registry, path + "\\" + child);
+        if (below) out += below->substr(std::string(kHeader).size() + 2);
     }
     return out;
 }

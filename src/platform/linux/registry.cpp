@@ -312,3 +312,21 @@ long RegEnumerate(RegRoot root, const std::string& subKey, std::vector<RegValueE
 }
 
 }  // namespace vvc::platform
+
+namespace vvc::platform::regfile {
+
+void ImportIntoRegistry(std::string_view bytes, const std::string& fileName) {
+    Modify(true, [&](Registry& reg, bool* changed) {
+        Merge(reg, bytes, fileName);
+        *changed = true;
+        return kErrorSuccess;
+    });
+}
+
+std::optional<std::string> ExportFromRegistry(RegRoot root, const std::string& subKey) {
+    std::string path;
+    if (!KeyPath(root, subKey, &path)) return std::nullopt;
+    return SerializeTree(*Load(), path);
+}
+
+}  // namespace vvc::platform::regfile

@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
+#include "platform/wildcard.h"
 #include "platform/win/win32.h"
 
 using vvc::platform::win_detail::Reason;
@@ -68,13 +69,13 @@ std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
         if (firstOnly) break;
     } while (FindNextFileW(h, &found));
     FindClose(h);
-    // Sorted without regard to case, as NTFS keeps them (other file systems do not).
-    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        const std::wstring wa = win_detail::Widen(a), wb = win_detail::Widen(b);
-        const int c = CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(),
-                                           static_cast<int>(wb.size()), TRUE);
-        return c != CSTR_EQUAL ? c == CSTR_LESS_THAN : a < b;
-    });
+    // The order of a listing depends on the file system (NTFS sorts, FAT and Wine do
+    // not): one order everywhere, the one NTFS keeps.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(out.size());
+    for (std::string& name : out) keyed.emplace_back(NameOrderKey(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = std::move(keyed[i].second);
     return out;
 }
 
@@ -89,11 +90,32 @@ void WriteAll(HANDLE h, const char* data, std::size_t size, const std::string& f
     }
 }
 
-// A new name beside `path`, in the same folder so the final rename stays on one volume.
+// A new name beside `path`, in the same folder so the final rename stays on one
+// volume. A crash can leave it behind: nothing of the target's name is in it, so no
+// listing or wild card of the program ("*.ovpn", "<name>*") takes it for a file of
+// its own, and it is hidden (below).
 std::string TempName(const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    return path + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + "-" +
+    const std::size_t cut = path.find_last_of("\\/");
+    std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    if (cut == std::string::npos && path.size() >= 2 && path[1] == ':') folder = path.substr(0, 2);  // "C:x"
+    return folder + "~vvc-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + "-" +
            std::to_string(counter++) + ".tmp";
+}
+
+// Creates the temporary file of an atomic write of `path`, hidden while it is only
+// that (as the Linux backend's leading dot hides it).
+HANDLE CreateTemporary(const std::string& path, std::string* temp) {
+    *temp = TempName(path);
+    return CreateFileA(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+}
+
+// Clears the hidden mark before the temporary file takes the target's place (a
+// rename keeps the attributes). The times stay as they are (zero: unchanged).
+bool MarkNormal(HANDLE h) {
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != 0;
 }
 
 }  // namespace
@@ -155,11 +177,12 @@ void ReplaceWithBytes(const std::string& path, const std::string& bytes) {
             throw FileError(path, Reason("Cannot write the file", ERROR_ACCESS_DENIED));
         if (a & FILE_ATTRIBUTE_READONLY) throw FileError(path, Reason("Cannot replace the file", ERROR_ACCESS_DENIED));
     }
-    const std::string temp = TempName(path);
-    Handle h(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string temp;
+    Handle h(CreateTemporary(path, &temp));
     if (!h.valid()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
     try {
         WriteAll(h.get(), bytes.data(), bytes.size(), path);
+        if (!MarkNormal(h.get())) throw FileError(path, Reason("Cannot write the file", GetLastError()));
         if (!FlushFileBuffers(h.get())) throw FileError(path, Reason("Cannot write the file", GetLastError()));
         if (!h.close()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
         if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -243,6 +266,13 @@ void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
 void DeleteFile(const std::string& path) {
     fault::Point(fault::Op::Delete, path);
     if (!DeleteFileA(path.c_str())) throw FileError(path, Reason("Cannot delete the file", GetLastError()));
+}
+
+std::string LeaveAtomicTemporary(const std::string& path) {
+    std::string temp;
+    Handle h(CreateTemporary(path, &temp));
+    if (!h.valid()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
+    return temp;
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {

@@ -2,11 +2,13 @@
 // a key under HKEY_CURRENT_USER made and removed by each test.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/registry_helpers.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
+#include "support/run_process.h"
 #include "win_test_dir.h"
 
 namespace vvc {
@@ -195,6 +197,48 @@ TEST(WinRegistry, MaintenanceCalls) {
     EXPECT_EQ(platform::RegOpenKey(RegRoot::CurrentUser, key.name() + "\\a", platform::kKeyRead, &k),
               platform::kErrorFileNotFound);
     EXPECT_EQ(k, nullptr);
+}
+
+// The system's own registry tool as the peer: it reads what SetRegistryValue wrote,
+// and what it writes GetRegistryValue reads.
+TEST(WinRegistry, TheRegToolReadsOurValuesAndWritesOnesWeRead) {
+    WinTestKey key;
+    const std::string full = "HKCU\\" + key.name();
+    const char* root = std::getenv("SystemRoot");
+    const std::string reg = std::string(root ? root : "C:\\windows") + "\\system32\\reg.exe";
+
+    ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "dir", RegVariant(std::string("C:\\Program Files\\OpenVPN"))));
+    ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "empty", RegVariant(std::string())));
+    ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "accent", RegVariant(std::string("caf\xe9"))));
+    ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "count", RegVariant(std::int32_t{31})));
+    ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "bin", RegVariant(Bytes{0, 0xff, 0x10})));
+    const test::ProcessResult query = test::RunProcess(reg, {"query", full});
+    ASSERT_EQ(query.code, 0) << query.err;
+    for (const char* line : {"    dir    REG_SZ    C:\\Program Files\\OpenVPN\r\n", "    empty    REG_SZ    \r\n",
+                             "    accent    REG_SZ    caf\x82\r\n",  // its output is in the OEM code page
+                             "    count    REG_DWORD    0x1f\r\n", "    bin    REG_BINARY    00FF10\r\n"})
+        EXPECT_NE(query.out.find(line), std::string::npos) << line << "\n" << query.out;
+
+    const std::vector<std::vector<std::string>> adds = {
+        {"/v", "s", "/d", "C:\\a b\\c"},
+        {"/v", "d", "/t", "REG_DWORD", "/d", "4294967294"},
+        {"/v", "e", "/t", "REG_EXPAND_SZ", "/d", "%TEMP%\\x"},
+        {"/v", "m", "/t", "REG_MULTI_SZ", "/d", "one\\0two"},
+        {"/v", "b", "/t", "REG_BINARY", "/d", "0001ff"},
+    };
+    for (const auto& add : adds) {
+        std::vector<std::string> args = {"add", full};
+        args.insert(args.end(), add.begin(), add.end());
+        args.push_back("/f");
+        const test::ProcessResult r = test::RunProcess(reg, args);
+        ASSERT_EQ(r.code, 0) << add[1] << ": " << r.out << r.err;
+    }
+    auto get = [&](const char* name) { return GetRegistryValue(RegRoot::CurrentUser, key.name(), name); };
+    EXPECT_EQ(get("s"), RegVariant(std::string("C:\\a b\\c")));
+    EXPECT_EQ(get("d"), RegVariant(std::int32_t{-2}));
+    EXPECT_EQ(get("e"), RegVariant(std::string("%TEMP%\\x")));
+    EXPECT_EQ(get("m"), RegVariant(std::string("one\0two", 7)));
+    EXPECT_EQ(get("b"), RegVariant(Bytes{0, 1, 0xff}));
 }
 
 }  // namespace
