@@ -2,8 +2,9 @@
 # Builds everything and runs all tests. Needs no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Independent archive readers the tests check our archives with.
-bash scripts/deps.sh zip unzip p7zip-full
+# Independent archive readers the tests check our archives with, and Wine, whose
+# reg and regedit read and write what the registry tool does.
+bash scripts/deps.sh zip unzip p7zip-full wine64
 bash scripts/build.sh
 build="${VVC_BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=offscreen

@@ -178,9 +178,11 @@ TEST(IpsecConf, WorkedExamplesAreAppendedByteForByte) {
             if (fileExists) p.put(kConf, "");
             AppendSection(kFrompath, BranchOffice(c.kind));
             EXPECT_EQ(p.get(kConf), *c.bytes);
+#ifndef _WIN32
             if (!fileExists) {
                 EXPECT_EQ(Perms(p, kConf), fs::perms::owner_read | fs::perms::owner_write);
             }
+#endif
         }
     }
 }
@@ -237,8 +239,10 @@ TEST(IpsecConf, AppendEndsAnOpenLastLineFirst) {
         EXPECT_EQ(p.get(kConf), c.kept + kPskExample);
         auto names = ConnectionNames(ReadConfLines(kFrompath));
         EXPECT_TRUE(!names.empty() && names.back() == "branch_office");
+#ifndef _WIN32
         // The owner's choice of rights on an existing file stays.
         EXPECT_EQ(Perms(p, kConf), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     }
 }
 
@@ -617,7 +621,7 @@ void RunBoundByRights(const TempPrefix& p, const std::function<std::string()>& b
 }  // namespace
 
 TEST(IpsecConf, AFileThatCannotBeReadOrWrittenChangesNothing) {
-    VVC_NEEDS_PREFIX();
+    VVC_LINUX_ONLY("the cases are made with POSIX modes and owners");
     enum Setup { ReadOnlyFolder, ReadOnlyFolderNoFile, ReadOnlyFile, UnreadableFile, ScratchIsAFolder };
     using Op = std::function<void()>;
     const Op append = [] { AppendSection(kFrompath, BranchOffice(TunnelKind::X509)); };

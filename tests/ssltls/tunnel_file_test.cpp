@@ -93,13 +93,16 @@ TEST_F(SslTlsFiles, WorkedExampleByteForByte) {
     EXPECT_EQ(prefix.get(kPath + "cert.txt"),
               Crlf({kPath + "Office_1_CA.pem", kPath + "Office_1_Publickey.pem", kPath + "Office_1_Privatekey.pem"}));
 
-    // Key and certificate copies are for their owner only.
+#ifndef _WIN32
+    // Key and certificate copies are for their owner only (POSIX modes; Windows
+    // files keep their folder's access list).
     for (auto suffix : {kCaSuffix, kPublicKeySuffix, kPrivateKeySuffix}) {
         auto perms = std::filesystem::status(prefix.native(File("Office_1", suffix))).permissions();
         EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
                   std::filesystem::perms::none)
             << suffix;
     }
+#endif
 
     TemplateFieldSet offered = FieldSetOf(ReadTemplate(kTemplates, "Example"));
     std::array<bool, kFieldCount> expected = {true, true, true, false, false, true, true, true, false, true};
