@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -221,6 +222,14 @@ int RunUnixShell(const std::string& command, std::string* output) {
     WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    // Wine starts a Linux program beside the process it hands back, which may end
+    // first: the status line, written last, says the command is done.
+    const auto complete = [&] {
+        std::ifstream r(statusFile, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(r)), std::istreambuf_iterator<char>());
+        return !text.empty() && text.back() == '\n';
+    };
+    for (int i = 0; i < 6000 && !complete(); ++i) Sleep(20);
     int status = -1;
     {
         std::ifstream o(outFile, std::ios::binary), r(statusFile);
