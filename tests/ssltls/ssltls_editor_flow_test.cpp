@@ -252,9 +252,11 @@ TEST_F(EditorFlow, NewTunnelIsSavedEndToEnd) {
     EXPECT_EQ(file("Office_1", kPrivateKeySuffix), "private key\r\n");
     EXPECT_FALSE(exists("Office_1", kDhSuffix));
     EXPECT_EQ(certList(), certLines("Office_1", {kCaSuffix, kPublicKeySuffix, kPrivateKeySuffix}));
+#ifndef _WIN32  // POSIX modes; Windows files keep their folder's access list
     const auto mode = std::filesystem::status(prefix.native(SetFilePath(kConfig, "Office_1", kPrivateKeySuffix))).permissions();
     EXPECT_EQ(mode & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
+#endif
 
     // The installer's adapter now carries the tunnel's (cleaned) name.
     const auto adapters = AdapterNames();

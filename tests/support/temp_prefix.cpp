@@ -1,10 +1,12 @@
 #include "support/temp_prefix.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 #include <sstream>
 #include <stdexcept>
@@ -95,13 +97,20 @@ const std::set<std::string>& Baseline() {
 
 void RemoveAll(const fs::path& path) {
     std::error_code ec;
-    // Read-only files (a test's own) would stop the removal.
-    if (fs::is_directory(path, ec))
-        for (const auto& entry : fs::recursive_directory_iterator(path, ec))
-            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-    if (ec) throw std::runtime_error("cannot reset the scratch machine: " + path.string() + ": " + ec.message());
+    // A batch file a test started may still be writing there for a moment: try again.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        ec.clear();
+        // Read-only files (a test's own) would stop the removal.
+        if (fs::is_directory(path, ec))
+            for (const auto& entry : fs::recursive_directory_iterator(path, ec))
+                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+        ec.clear();
+        fs::remove_all(path, ec);
+        if (!ec && !fs::exists(path)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    throw std::runtime_error("cannot reset the scratch machine: " + path.string() + ": " + ec.message());
 }
 
 // Puts the machine back to its baseline: what tests added goes.
