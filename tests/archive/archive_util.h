@@ -21,12 +21,8 @@
 
 namespace vvc::test {
 
-inline std::string Quote(const std::filesystem::path& p) {
-#ifdef _WIN32
-    const std::string text = WineUnixPath(p);
-#else
-    const std::string text = p.string();
-#endif
+// One shell word, as it is.
+inline std::string QuoteArg(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
         if (c == '\'') out += "'\\''";
@@ -34,6 +30,18 @@ inline std::string Quote(const std::filesystem::path& p) {
     }
     return out + "'";
 }
+
+// A file for a Linux program: under Wine its Linux name.
+inline std::string Quote(const std::filesystem::path& p) {
+#ifdef _WIN32
+    return QuoteArg(WineUnixPath(p));
+#else
+    return QuoteArg(p.string());
+#endif
+}
+// Text is no file: QuoteArg (a string would become a path and, under Wine, a Linux file name).
+std::string Quote(const std::string&) = delete;
+std::string Quote(const char*) = delete;
 
 // Runs a shell command; returns its exit status and fills `out` with its output.
 inline int RunCommand(const std::string& command, std::string* out = nullptr) {
@@ -80,7 +88,7 @@ inline std::vector<std::string> UnzipNames(const std::filesystem::path& zip) {
 // One entry's content, as unzip extracts it.
 inline std::string UnzipContent(const std::filesystem::path& zip, const std::string& entry) {
     std::string out;
-    RunCommand("unzip -p " + Quote(zip) + " " + Quote(entry), &out);
+    RunCommand("unzip -p " + Quote(zip) + " " + QuoteArg(entry), &out);
     return out;
 }
 

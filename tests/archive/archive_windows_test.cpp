@@ -69,9 +69,12 @@ protected:
     }
     static Names TreeEntries() { return Sorted({"home.ovpn", "home.pem", "office.ovpn", "office/ca.pem"}); }
 
+    // Empties the folder, which stays: an export makes it the current folder, and
+    // Windows removes no process's current folder.
     void emptyConfig() {
-        fs::remove_all(prefix.native(kConfig));
-        prefix.mkdir(kConfig);
+        const fs::path config = prefix.native(kConfig);
+        std::vector<fs::path> entries(fs::directory_iterator(config), fs::directory_iterator{});
+        for (const fs::path& p : entries) fs::remove_all(p);
     }
 
     fs::path archive() const { return prefix.native(kArchive); }
@@ -173,7 +176,9 @@ TEST_F(ArchiveWindows, ExportWindowControlsAndPlainExport) {
     EXPECT_EQ(Sorted(UnzipNames(archive())), TreeEntries());
     EXPECT_EQ(Sorted(SevenZipNames(archive())), TreeEntries());
     EXPECT_EQ(UnzipContent(archive(), "office/ca.pem"), "OFFICE CA");
+#ifndef _WIN32  // Windows has no modes: the folder's rights apply
     EXPECT_EQ(fs::status(archive()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
     EXPECT_FALSE(w.ProgressBar1->isVisible());
     EXPECT_TRUE(w.cmdSingleFile->isEnabled());
 

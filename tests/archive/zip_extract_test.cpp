@@ -29,7 +29,7 @@ namespace {
 std::vector<std::string> Tree(const fs::path& root) {
     std::vector<std::string> out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        std::string rel = fs::relative(it->path(), root).string();
+        std::string rel = fs::relative(it->path(), root).generic_string();
         if (it->is_directory() && !it->is_symlink()) rel += "/";
         out.push_back(rel);
     }
@@ -364,10 +364,12 @@ TEST_F(Import, ArchivesOfOtherTools) {
     fs::create_directories(work / "tree" / "office");
     std::ofstream(work / "tree" / "home.ovpn") << "HOME";
     std::ofstream(work / "tree" / "office" / "ca.pem") << "CA";
-    fs::create_symlink("/etc/passwd", work / "tree" / "passwd.pem");
     const std::string w = vvc::test::Quote(work);
     std::string out;
-    ASSERT_EQ(vvc::test::RunCommand("cd " + w + "/tree && zip -qry ../zip.zip . && 7z a -bd ../7z.zip home.ovpn office >/dev/null && "
+    // The link is made by the Linux shell and gone once zipped: under Wine a Windows
+    // program can neither make one nor remove a folder holding one.
+    ASSERT_EQ(vvc::test::RunCommand("cd " + w + "/tree && { ln -s /etc/passwd passwd.pem && zip -qry ../zip.zip .; "
+                                    "s=$?; rm -f passwd.pem; [ $s = 0 ]; } && 7z a -bd ../7z.zip home.ovpn office >/dev/null && "
                                     "printf STREAM | zip -q ../stream.zip -", &out), 0) << out;
 
     ExtractResult r = vbExtractZIP((work / "zip.zip").string(), dest, handler);

@@ -41,11 +41,23 @@ TEST_F(PictureButtons, PaintTheirWordAndAnswerTheKeyboard) {
     EXPECT_EQ(LeftTwips(b), 3970);
     EXPECT_EQ(b->width(), TwipsToPixels(1575, b));
 
-    // The face is orange, the word is drawn on it.
+    // The face is orange, the word is drawn on it in dark ink, centred. How far the
+    // word reaches depends on the system's font, so the face is judged as a whole.
     const QImage face = b->grab().toImage();
-    const QColor middleLeft = face.pixelColor(8, face.height() / 2);
-    EXPECT_GT(middleLeft.red(), 200);
-    EXPECT_GT(middleLeft.red(), middleLeft.blue() + 80);
+    int orange = 0, area = 0, inkLeft = face.width(), inkRight = -1;
+    for (int y = 4; y < face.height() - 4; ++y)
+        for (int x = 6; x < face.width() - 6; ++x) {
+            const QColor c = face.pixelColor(x, y);
+            ++area;
+            if (c.red() > 200 && c.red() > c.blue() + 80) ++orange;
+            if (c.red() < 100) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+        }
+    EXPECT_GT(orange, area / 2) << "a face mostly orange";
+    ASSERT_GE(inkRight, 0) << "no word on the face";
+    EXPECT_NEAR(inkLeft, face.width() - 1 - inkRight, 3) << "the word is centred";
 
     QSignalSpy clicks(b, &QAbstractButton::clicked);
     b->setFocus();
@@ -196,6 +208,13 @@ TEST(QtFileFilter, TakesTheCommonDialogSyntax) {
 TEST(OpenFileStart, AFullPathIsSelectedInItsOwnFolder) {
     vvc::test::TempPrefix prefix;
     const std::filesystem::path c = prefix.driveC();
+#ifdef _WIN32
+    // Windows takes a leading "\" as the root of the current drive: the path as given.
+    const std::filesystem::path root = "\\certs\\ca.pem";
+#else
+    // The prefix maps a leading "\" to drive C.
+    const std::filesystem::path root = c / "certs/ca.pem";
+#endif
     struct Case {
         const char* initialDir;
         const char* fileName;
@@ -203,7 +222,7 @@ TEST(OpenFileStart, AFullPathIsSelectedInItsOwnFolder) {
     } cases[] = {
         {"C:\\", "C:\\certs\\ca.pem", c / "certs/ca.pem"},
         {"C:\\", "/home/admin/keys/ca.pem", "/home/admin/keys/ca.pem"},  // chosen in the dialog: native
-        {"C:\\other", "\\certs\\ca.pem", c / "certs/ca.pem"},
+        {"C:\\other", "\\certs\\ca.pem", root},
         {"", "C:\\certs\\ca.pem", c / "certs/ca.pem"},
         {"C:\\", "ca.pem", c / "ca.pem"},                // a bare name goes into the initial folder
         {"C:\\certs", "ca.pem", c / "certs/ca.pem"},
