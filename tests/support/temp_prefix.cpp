@@ -95,19 +95,32 @@ const std::set<std::string>& Baseline() {
     return baseline;
 }
 
+// Depth first, one entry at a time: the library's remove_all can spin for ever on a
+// Windows entry that will not go (a batch file still running in the folder).
+bool RemoveTree(const fs::path& path, std::error_code& ec) {
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec) return status.type() == fs::file_type::not_found;
+    if (status.type() == fs::file_type::not_found) return true;
+    // Read-only entries (a test's own) would stop the removal.
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    if (status.type() == fs::file_type::directory) {
+        std::vector<fs::path> children;
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+            children.push_back(it->path());
+        if (ec) return false;
+        for (const auto& child : children)
+            if (!RemoveTree(child, ec)) return false;
+    }
+    ec.clear();
+    return fs::remove(path, ec) || !fs::exists(fs::symlink_status(path));
+}
+
 void RemoveAll(const fs::path& path) {
     std::error_code ec;
     // A batch file a test started may still be writing there for a moment: try again.
     for (int attempt = 0; attempt < 50; ++attempt) {
         ec.clear();
-        // Read-only files (a test's own) would stop the removal.
-        if (fs::is_directory(path, ec))
-            for (const auto& entry : fs::recursive_directory_iterator(path, ec))
-                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-        ec.clear();
-        fs::remove_all(path, ec);
-        if (!ec && !fs::exists(path)) return;
+        if (RemoveTree(path, ec)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     throw std::runtime_error("cannot reset the scratch machine: " + path.string() + ": " + ec.message());

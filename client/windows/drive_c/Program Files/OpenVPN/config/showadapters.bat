@@ -6,7 +6,8 @@ rem (Written for every cmd: no "||" after commands, no substrings of "!var!".)
 setlocal EnableExtensions
 set "class=HKLM\SYSTEM\CurrentControlSet\Control\Network\{4D36E972-E325-11CE-BFC1-08002BE10318}"
 set "list=%~dp0libadap32.dll"
-set "new=%~dp0~libadap32.new"
+rem Its own scratch file: another run of the lister may be under way.
+set "new=%~dp0~libadap32.%RANDOM%%RANDOM%.new"
 
 rem No class key means no adapter installed: an empty list, not an error.
 type nul >"%new%"
