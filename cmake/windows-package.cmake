@@ -37,6 +37,9 @@ set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/cpack-options.cmake")
 # NSIS: a per-machine installation into Program Files (64-bit), a Start menu shortcut,
 # an uninstaller listed in Add/Remove Programs with the program's icon and version.
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit setup for a 64-bit program: it runs where the program runs (no 32-bit
+# subsystem needed) and sees the 64-bit registry and Program Files as the program does.
+set(CPACK_NSIS_EXECUTABLE "${PROJECT_SOURCE_DIR}/packaging/windows/makensis-amd64.sh")
 set(CPACK_NSIS_DISPLAY_NAME "Varnook Velquist Client")
 set(CPACK_NSIS_PACKAGE_NAME "Varnook Velquist Client ${PROJECT_VERSION}")
 set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/src/app/varnook-client.ico")

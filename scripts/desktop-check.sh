@@ -35,6 +35,12 @@ export DISPLAY="$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 "$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+# A fresh Wine machine has none of Windows' own faces (Arial, Segoe UI): Qt would fall
+# back to a serif face. Let them be drawn in a sans-serif face of the same width class.
+for face in Arial "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" "MS Sans Serif"; do
+  "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v "$face" /t REG_SZ /d "DejaVu Sans" /f </dev/null >/dev/null 2>&1
+done
 
 # Windows sees the Linux folder through drive Z:.
 winshots="Z:$(printf '%s' "$shots" | tr '/' '\\')"

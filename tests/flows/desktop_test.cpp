@@ -15,6 +15,7 @@
 
 #include "about/about.h"
 #include "app/chooser.h"
+#include "app/install_paths.h"
 #include "archive/export_window.h"
 #include "archive/import_window.h"
 #include "flows/flow_fixture.h"
@@ -29,7 +30,9 @@ using gui::Answer;
 
 constexpr char kConfig[] = "C:\\Program Files\\OpenVPN\\config\\";
 constexpr char kCerts[] = "C:\\Certs\\";
-constexpr char kArchive[] = "C:\\Users\\Default\\Desktop\\Varnook tunnels\\varnook.zip";
+// The export goes to the default profile's desktop, which the machine names (a new
+// Linux prefix: the sample's; a Windows machine: its own).
+std::string ArchivePath() { return ReadOtherInstallPaths().Exportpath + "\\varnook.zip"; }
 const std::string kAdapterClass =
     "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 
@@ -152,13 +155,13 @@ TEST_F(Desktop, WholeSession) {
     click(zip->cmdSingleFile);
     shot(zip, "07_export_done");
     click(zip->BTNClose);
-    ASSERT_TRUE(prefix.exists(kArchive));
+    ASSERT_TRUE(prefix.exists(ArchivePath())) << ArchivePath();
 
     std::filesystem::remove(prefix.native(std::string(kConfig) + "Office.ovpn"));
     trigger(main().mnImport);
     gui::frmunzipper* unzip = forms->find<gui::frmunzipper>();
     ASSERT_NE(unzip, nullptr);
-    answers.answerOpenFile(std::string(kArchive));
+    answers.answerOpenFile(ArchivePath());
     click(unzip->Command1);
     shot(unzip, "08_import");
     answers.answerMessage(Answer::No, "exist already");

@@ -36,8 +36,11 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
 "$wine" "$setup" /S </dev/null >/dev/null 2>&1 || fail "the setup ended with an error"
-"$wineserver" -w
+# wine may hand back before the setup is done (and the server was started persistent,
+# so "wineserver -w" would wait for ever): wait for the uninstaller, written last.
 dir="$WINEPREFIX/drive_c/Program Files/Varnook Velquist Client"
+for _ in $(seq 600); do [ -f "$dir/Uninstall.exe" ] && break; sleep 0.2; done
+sleep 1
 [ -f "$dir/varnook-client.exe" ] || fail "varnook-client.exe is not in Program Files"
 for f in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
   [ -f "$dir/$f" ] || fail "$f was not installed"
@@ -69,7 +72,8 @@ fi
 
 "$wine" "C:\\Program Files\\Varnook Velquist Client\\Uninstall.exe" /S </dev/null >/dev/null 2>&1 ||
   fail "the uninstaller ended with an error"
-"$wineserver" -w
+# The uninstaller runs on from a copy of itself in the temporary folder: wait for its work.
+for _ in $(seq 600); do [ -e "$dir" ] || break; sleep 0.2; done
 [ ! -e "$dir" ] || { find "$dir" >&2; fail "the uninstaller left files in Program Files"; }
 "$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the Add/Remove Programs entry is still there"
 find "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs" -name '*.lnk' |
