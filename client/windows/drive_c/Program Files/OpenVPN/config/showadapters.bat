@@ -6,24 +6,27 @@ rem (Written for every cmd: no "||" after commands, no substrings of "!var!".)
 setlocal EnableExtensions
 set "class=HKLM\SYSTEM\CurrentControlSet\Control\Network\{4D36E972-E325-11CE-BFC1-08002BE10318}"
 set "list=%~dp0libadap32.dll"
-rem Its own scratch file: another run of the lister may be under way.
-set "new=%~dp0~libadap32.%RANDOM%%RANDOM%.new"
 
+rem The identifiers are gathered first and the list is written at once from them:
+rem another run of the lister may be under way, and a scratch file of its own cannot
+rem be named here (no process number in cmd, and two cmds started in the same second
+rem draw the same %RANDOM%). Whichever run empties the list last writes it whole.
 rem No class key means no adapter installed: an empty list, not an error.
-type nul >"%new%"
-if not exist "%new%" goto failed
+set /a count=0
 for /f "delims=" %%k in ('reg query "%class%" 2^>nul') do call :line "%%k"
-
-rem Readers see the old list or the new one, never a half-written file. (cmd's own
-rem commands do not all set the exit code: look at the files instead.)
-move /y "%new%" "%list%" >nul
-if exist "%new%" goto failed
+type nul >"%list%"
+if not exist "%list%" goto failed
+for /l %%i in (1,1,%count%) do call :write %%i
 exit /b 0
 
 :failed
 echo showadapters: cannot write %list% 1>&2
-del "%new%" 2>nul
 exit /b 1
+
+:write
+call set "id=%%adapter_%1%%"
+>>"%list%" echo TAP-Win32 Adapter V9 %id%
+exit /b
 
 :line
 rem Key lines: the adapters below the class key (and, on some systems, the class
@@ -33,5 +36,6 @@ if /i not "%key:~0,5%"=="HKEY_" exit /b
 for %%n in ("%key%") do set "id=%%~nxn"
 if not "%id:~0,1%"=="{" exit /b
 if /i "%id%"=="{4D36E972-E325-11CE-BFC1-08002BE10318}" exit /b
->>"%new%" echo TAP-Win32 Adapter V9 %id%
+set /a count+=1
+set "adapter_%count%=%id%"
 exit /b
