@@ -7,7 +7,7 @@
 # $VVC_SHOTS_DIR), outside the sources. Needs the Windows build (scripts/windows-build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh wine64 fonts-wine xvfb x11-utils imagemagick fonts-dejavu-core
+bash scripts/deps.sh wine64 fonts-wine xvfb x11-utils imagemagick fonts-dejavu-core fonts-liberation
 build="${VVC_WIN_BUILD_DIR:-build-windows}"
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 shots="${VVC_SHOTS_DIR:-$build/shots}"
@@ -35,12 +35,15 @@ export DISPLAY="$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 "$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
-# A fresh Wine machine has none of Windows' own faces (Arial, Segoe UI): Qt would fall
-# back to a serif face. Let them be drawn in a sans-serif face of the same width class.
-for face in Arial "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" "MS Sans Serif"; do
+# A fresh Wine machine has none of Windows' own faces: Qt would fall back to a serif
+# face. Wine draws Arial with Liberation Sans (the same widths, so labels are cut
+# where they would be on Windows); the dialog faces get a sans-serif face too.
+for face in "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" "MS Sans Serif"; do
   "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
     /v "$face" /t REG_SZ /d "DejaVu Sans" /f </dev/null >/dev/null 2>&1
 done
+"$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d "Liberation Sans" /f \
+  </dev/null >/dev/null 2>&1
 
 # Windows sees the Linux folder through drive Z:.
 winshots="Z:$(printf '%s' "$shots" | tr '/' '\\')"
