@@ -13,28 +13,9 @@ case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 shots="${VVC_SHOTS_DIR:-$build/shots}"
 mkdir -p "$shots"
 shots="$(realpath "$shots")"
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-WINEPREFIX="$(mktemp -d "$build/wine-desktop-XXXXXX")"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset WAYLAND_DISPLAY
-xvfb_pid=""
-cleanup() {
-  "$wineserver" -k >/dev/null 2>&1 || true
-  "$wineserver" -w >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-"$wineserver" -p </dev/null >/dev/null 2>&1
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+. scripts/wine-machine.sh "$build" wine-desktop
+wine_screen 1280x900x24
+wine_machine_start
 # A fresh Wine machine has none of Windows' own faces: Qt would fall back to a serif
 # face. Wine draws Arial with Liberation Sans (the same widths, so labels are cut
 # where they would be on Windows); the dialog faces get a sans-serif face too.

@@ -15,32 +15,15 @@ build="${VVC_WIN_BUILD_DIR:-build-windows}"
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 VVC_WIN_BUILD_DIR="$build" bash scripts/windows-build.sh
 
-# A fresh Wine machine, removed afterwards: no display, no Mono or Gecko installers,
-# the Western code page. It lives in the build folder rather than /tmp because Wine
-# keeps file attributes (hidden, system) in extended attributes, which a tmpfs may lack.
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-WINEPREFIX="$(mktemp -d "$build/wine-XXXXXX")"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
-  "$wineserver" -k >/dev/null 2>&1 || true
-  "$wineserver" -w >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-# One wineserver for the whole run, and the prefix made before the first test: a
-# Wine process started by CTest would otherwise pay for both, and the server it
-# leaves behind would hold CTest's output pipes. Their output goes nowhere, so
-# nothing that stays running holds ours either.
-"$wineserver" -p </dev/null >/dev/null 2>&1
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+# A fresh Wine machine with no display, removed afterwards.
+. scripts/wine-machine.sh "$build" wine
+wine_machine_start
 # The Wine prefix is thrown away afterwards: tests that must change the machine's
 # registry (varnook's) may run in it.
 export VVC_SCRATCH_MACHINE=1
 rc=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || rc=1
-cleanup
+wine_machine_end
 trap - EXIT
 
 # The program on a desktop (Xvfb, Qt's windows platform), and the installer as a

@@ -9,31 +9,10 @@ setup="$(realpath "$1")"
 work="$2"
 mkdir -p "$work"
 bash "$(dirname "$0")/../../scripts/deps.sh" wine64 fonts-wine xvfb x11-utils
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-WINEPREFIX="$(mktemp -d "$(realpath "$work")/wine-install-XXXXXX")"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset WAYLAND_DISPLAY
-xvfb_pid=""
-cleanup() {
-  "$wineserver" -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../../scripts/wine-machine.sh" "$work" wine-install
 fail() { echo "FAILED: $*" >&2; exit 1; }
-
-# A private screen.
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$wineserver" -p </dev/null >/dev/null 2>&1
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+wine_screen 1280x800x24
+wine_machine_start
 
 "$wine" "$setup" /S </dev/null >/dev/null 2>&1 || fail "the setup ended with an error"
 # wine may hand back before the setup is done (and the server was started persistent,
