@@ -368,17 +368,40 @@ TEST_F(EditorFlow, ValuesEditedBeforeTheWindowWasActivatedAgainAreNoChange) {
     EXPECT_EQ(SplitLines(prefix.get(kConfig + "Office_1.ovpn"))[7], "remote 198.51.100.7");
 }
 
-TEST_F(EditorFlow, ComingBackFromABoxIsNoActivation) {
+// Only another window of this program activates the editor: coming back from a box of
+// its own or from another program takes no values again, so the question is still asked.
+struct ComingBack {
+    const char* what;
+    // settle: lets the program's queued work run (the fixture's).
+    void (*leaveAndComeBack)(gui::Forms& forms, Form2& e, void (*settle)());
+};
+
+class Activation : public EditorFlow, public ::testing::WithParamInterface<ComingBack> {};
+
+const ComingBack kComingBack[] = {
+    {"FromABox",
+     [](gui::Forms& forms, Form2& e, void (*)()) {
+         // A box of the window (here one a timer closes) takes the focus for a moment.
+         QMessageBox box(QMessageBox::NoIcon, "t", "x", QMessageBox::Ok);
+         QTimer::singleShot(100, &box, [&box] { box.accept(); });
+         box.exec();
+         forms.show(e);
+     }},
+    {"FromAnotherProgram",
+     [](gui::Forms&, Form2& e, void (*settle)()) {
+         QApplication::setActiveWindow(nullptr);  // another program's window is active
+         settle();
+         QApplication::setActiveWindow(&e);
+     }},
+};
+
+TEST_P(Activation, ComingBackIsNoActivation) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
     Form2& e = open(0);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
     retype(e.TxtRemoteAddress, "198.51.100.7");
-    // A box of the window (here one a timer closes) takes the focus for a moment.
-    QMessageBox box(QMessageBox::NoIcon, "t", "x", QMessageBox::Ok);
-    QTimer::singleShot(100, &box, [&box] { box.accept(); });
-    box.exec();
-    forms->show(e);
+    GetParam().leaveAndComeBack(*forms, e, &EditorFlow::settle);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
     settle();
     EXPECT_EQ(e.ActivatedValues[kRemoteAddress], "192.0.2.10");
@@ -387,24 +410,8 @@ TEST_F(EditorFlow, ComingBackFromABoxIsNoActivation) {
     EXPECT_EQ(editor(), nullptr);
 }
 
-// Only another window of this program activates the editor: coming back from
-// another program takes no values again, so the question is still asked.
-TEST_F(EditorFlow, ComingBackFromAnotherProgramIsNoActivation) {
-    storeOffice1();
-    startWith(ClientSettingsForm::SslTlsOnly);
-    Form2& e = open(0);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    retype(e.TxtRemoteAddress, "198.51.100.7");
-    QApplication::setActiveWindow(nullptr);  // another program's window is active
-    settle();
-    QApplication::setActiveWindow(&e);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    settle();
-    EXPECT_EQ(e.ActivatedValues[kRemoteAddress], "192.0.2.10");
-    answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
-    click(e.BtnUpdate);
-    EXPECT_EQ(editor(), nullptr);
-}
+INSTANTIATE_TEST_SUITE_P(EditorFlow, Activation, ::testing::ValuesIn(kComingBack),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Double-clicking an SSL/TLS entry while the IPsec editor is open closes that
 // editor (which rebuilds the main window) and still opens the entry's tunnel.
