@@ -141,7 +141,7 @@ namespace {
 
 // The folders the flows touch. On Linux the whole drive C of the prefix; on Windows
 // drive C is the machine's own, so only the flows' folders on it.
-std::vector<fs::path> Roots(const fs::path& driveC) {
+std::vector<fs::path> Roots([[maybe_unused]] const fs::path& driveC) {
 #ifdef _WIN32
     std::vector<fs::path> roots;
     for (const std::string& folder : {kFrompath, std::string("C:\\Certs"), kExportPath, std::string("C:\\Incoming")})

@@ -152,9 +152,11 @@ std::set<std::string> FolderEntries(const TempPrefix& p, const std::string& dir)
     return names;
 }
 
+#ifndef _WIN32  // POSIX modes: their checks are Linux's
 fs::perms Perms(const TempPrefix& p, const std::string& path) {
     return fs::status(p.native(path)).permissions() & fs::perms::all;
 }
+#endif
 
 }  // namespace
 
