@@ -189,6 +189,20 @@ private:
     std::unordered_map<fs::path::string_type, Folder> folders_;  // by native path
 };
 
+std::string MegaBytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+[[noreturn]] void TooLargeFile(const std::string& name, std::uint64_t bytes) {
+    throw Failure{ExtractStatus::TooLarge, "The archive's file " + name + " is too large for a tunnel file (" +
+                                               std::to_string(bytes) + " bytes; at most " +
+                                               MegaBytes(kMaxImportFileBytes) + " a file). Nothing was changed."};
+}
+
+[[noreturn]] void TooLargeArchive(const std::string& name, std::uint64_t bytes) {
+    throw Failure{ExtractStatus::TooLarge, "The archive's files are too large for tunnel files: with " + name +
+                                               " they reach " + std::to_string(bytes) + " bytes (at most " +
+                                               MegaBytes(kMaxImportArchiveBytes) + " in all). Nothing was changed."};
+}
+
 std::string JoinWith(const std::vector<std::string>& parts, char sep) {
     std::string out;
     for (const std::string& p : parts) {
@@ -230,6 +244,8 @@ public:
             fs::remove_all(staging_, ec);
         }
         for (std::string& p : passwords_) detail::Wipe(p);
+        for (std::string& p : dataFailed_) detail::Wipe(p);
+        detail::Wipe(openedWith_);
     }
 
     ExtractResult Run() {
@@ -356,6 +372,10 @@ private:
                 continue;
             }
             if (parts.empty()) continue;  // the destination folder itself
+            if (!folder && !IsTunnelFile(parts.back())) {
+                Refuse(shown, "not a tunnel file");
+                continue;
+            }
             if (!folder) {
                 if (st.encryption_method != ZIP_EM_NONE && !zip_encryption_method_supported(st.encryption_method, 0)) {
                     Refuse(shown, "encrypted with a method this program cannot read");
@@ -396,6 +416,14 @@ private:
             item.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
             item.destination = dest_ + item.relative;
             items_.push_back(std::move(item));
+        }
+        // By the directory's sizes, before any question is asked or anything written;
+        // the bytes themselves are counted again as they are written.
+        std::uint64_t total = 0;
+        for (const Item& item : items_) {
+            if (item.size > kMaxImportFileBytes) TooLargeFile(item.name, item.size);
+            total += item.size;
+            if (total > kMaxImportArchiveBytes) TooLargeArchive(item.name, total);
         }
     }
 
@@ -502,6 +530,8 @@ private:
         for (Item& item : items_) {
             if (item.folder) continue;
             item.staged = staging_ / ("f" + std::to_string(++counter));
+            for (std::string& p : dataFailed_) detail::Wipe(p);
+            dataFailed_.clear();
             while (!StageOne(item)) {
                 std::error_code ec;
                 fs::remove(item.staged, ec);  // the wrong password's attempt; again from the start
@@ -525,20 +555,28 @@ private:
             if (!f) Damaged(item, zip_strerror(archive_));
             return f;
         }
-        bool wrongBefore = false;
+        bool wrongBefore = !dataFailed_.empty(), asked = false;
         for (;;) {
-            if (!passwords_.empty()) {
-                // The password typed, as UTF-8 (AES tools) and as code page bytes (older tools).
-                for (const std::string& pw : passwords_) {
-                    zip_file_t* f = zip_fopen_index_encrypted(archive_, item.index, 0, pw.c_str());
-                    if (f) return f;
+            for (const std::string& pw : passwords_) {
+                zip_file_t* f = zip_fopen_index_encrypted(archive_, item.index, 0, pw.c_str());
+                if (!f) {
                     if (zip_error_code_zip(zip_get_error(archive_)) != ZIP_ER_WRONGPASSWD)
                         Damaged(item, zip_strerror(archive_));
                     zip_error_clear(archive_);
+                    continue;
                 }
-                wrongBefore = true;
+                if (std::find(dataFailed_.begin(), dataFailed_.end(), pw) != dataFailed_.end()) {
+                    zip_fclose(f);
+                    // Given again after its data came out wrong: the data is damaged.
+                    if (asked) Damaged(item, dataError_);
+                    continue;
+                }
+                openedWith_ = pw;
+                return f;
             }
+            if (!passwords_.empty()) wrongBefore = true;
             AskPassword(item, wrongBefore);
+            asked = true;
         }
     }
 
@@ -551,8 +589,18 @@ private:
         }
         for (std::string& p : passwords_) detail::Wipe(p);
         passwords_.clear();
-        passwords_.push_back(platform::CodePageToUtf8(typed));
-        if (passwords_.front() != typed) passwords_.push_back(typed);
+        // As typed, then without the spaces at either end (the export trims them);
+        // each as UTF-8 (AES tools) and as code page bytes (older tools).
+        std::string trimmed = detail::TrimSpaces(typed);
+        for (const std::string* form : {&typed, &trimmed}) {
+            if (form->empty()) continue;
+            std::string utf8 = platform::CodePageToUtf8(*form);
+            for (const std::string* candidate : {static_cast<const std::string*>(&utf8), form})
+                if (std::find(passwords_.begin(), passwords_.end(), *candidate) == passwords_.end())
+                    passwords_.push_back(*candidate);
+            detail::Wipe(utf8);
+        }
+        detail::Wipe(trimmed);
         detail::Wipe(typed);
     }
 
@@ -562,7 +610,7 @@ private:
     }
 
     // Extracts one entry into the staging folder. False when its password proved
-    // wrong only while reading (the quick check let it pass): ask again.
+    // wrong only while reading (the quick check let it pass): the next one is tried.
     bool StageOne(Item& item) {
         zip_file_t* f = OpenEntry(item);
         struct Closer {
@@ -576,31 +624,34 @@ private:
         std::vector<char>& buffer = buffer_;
         buffer.resize(kChunk);
         zip_uint64_t got = 0;
-        const std::uint64_t before = done_;
+        const std::uint64_t before = done_, stagedBefore = staged_;
+        // Data that does not come out right. Encrypted, that is most likely a wrong
+        // password which passed the quick check (the old zip encryption checks one
+        // byte: one wrong password in 256 passes): the next password is tried, and
+        // the same one given again means damaged data.
+        auto badData = [&](const std::string& why) {
+            if (!item.encrypted) Damaged(item, why);
+            done_ = before;
+            staged_ = stagedBefore;
+            dataFailed_.push_back(openedWith_);
+            dataError_ = why;
+            return false;
+        };
         for (;;) {
             const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
-            if (n < 0) {
-                const int code = zip_error_code_zip(zip_file_get_error(f));
-                if (item.encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_WRONGPASSWD)) {
-                    // The password passed the quick check but not the data's.
-                    done_ = before;
-                    if (!passwords_.empty()) {
-                        for (std::string& p : passwords_) detail::Wipe(p);
-                        passwords_.clear();
-                    }
-                    AskPassword(item, true);
-                    return false;
-                }
-                Damaged(item, zip_file_strerror(f));
-            }
+            if (n < 0) return badData(zip_file_strerror(f));
             if (n == 0) break;
             got += static_cast<zip_uint64_t>(n);
-            if (got > item.size) Damaged(item, "more data than its size says");
+            staged_ += static_cast<std::uint64_t>(n);
+            // The bytes themselves are held to the limits, whatever the directory said.
+            if (got > kMaxImportFileBytes) TooLargeFile(item.name, got);
+            if (staged_ > kMaxImportArchiveBytes) TooLargeArchive(item.name, staged_);
+            if (got > item.size) return badData("more data than its size says");
             out.Write(buffer.data(), static_cast<std::size_t>(n));
             done_ += static_cast<std::uint64_t>(n);
             Report();
         }
-        if (got != item.size) Damaged(item, "less data than its size says");
+        if (got != item.size) return badData("less data than its size says");
         out.SetTime(item.mtime);
         out.Commit(/*flushToDisk=*/!platform::kFlushFileSystemWorks);  // created owner-only
         return true;
@@ -696,12 +747,26 @@ private:
     std::vector<Item> items_;
     std::vector<std::size_t> existing_;  // items whose destination file exists
     fs::path staging_;
-    std::vector<std::string> passwords_;
+    std::vector<std::string> passwords_;  // to try, in this order
+    std::string openedWith_;               // the password that opened the entry being read
+    std::vector<std::string> dataFailed_;  // passwords that opened it but whose data came out wrong
+    std::string dataError_;                // what was wrong with that data
     std::uint64_t total_ = 0, done_ = 0;
+    std::uint64_t staged_ = 0;  // bytes written into the staging folder
     ExtractResult result_;
 };
 
 }  // namespace
+
+bool IsTunnelFile(const std::string& fileName) {
+    const std::string name = FoldName(fileName);
+    if (name == "cert.txt") return true;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    static const std::string_view kExtensions[] = {".ovpn", ".pem", ".crt", ".key"};
+    const std::string_view extension = std::string_view(name).substr(dot);
+    return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
+}
 
 ExtractResult vbExtractZIP(const std::string& sSource, const std::string& sDest, const ExtractHandler& handler) {
     Extraction extraction(sSource, sDest, handler);

@@ -50,6 +50,37 @@ FixtureEntry Encrypted(const std::string& name, const std::string& data, std::ui
     return e;
 }
 
+std::uint32_t Get32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(k)]);
+    return v;
+}
+std::uint16_t Get16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+void Put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xff);
+}
+
+// The archive's bytes with the uncompressed size its headers (local and central)
+// give for `entry` set to `size`: a directory that lies.
+std::string WithClaimedSize(std::string bytes, const std::string& entry, std::uint32_t size) {
+    const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos) return "<no end record>";
+    std::size_t at = Get32(bytes, end + 16);
+    for (std::uint16_t n = Get16(bytes, end + 10); n > 0; --n) {
+        const std::size_t nameLength = Get16(bytes, at + 28);
+        const std::size_t next = at + 46 + nameLength + Get16(bytes, at + 30) + Get16(bytes, at + 32);
+        if (bytes.compare(at + 46, nameLength, entry) == 0) {
+            Put32(bytes, at + 24, size);
+            Put32(bytes, Get32(bytes, at + 42) + 22, size);
+            return bytes;
+        }
+        at = next;
+    }
+    return "<no entry " + entry + ">";
+}
+
 class Import : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -144,12 +175,12 @@ TEST_F(Import, DuplicateNamesAndFileFolderClashes) {
     ExtractResult r = Run({
         {"a.ovpn", "first"},
         {"A.OVPN", "second"},
-        {"x", "file"},
-        {"x/y.pem", "under a file"},
+        {"x.pem", "file"},
+        {"x.pem/y.pem", "under a file"},
         {"ok/z.pem", "Z"},
     });
     ASSERT_TRUE(r.ok()) << r.message;
-    EXPECT_EQ(Tree(Dest()), (std::vector<std::string>{"a.ovpn", "ok/", "ok/z.pem", "x"}));
+    EXPECT_EQ(Tree(Dest()), (std::vector<std::string>{"a.ovpn", "ok/", "ok/z.pem", "x.pem"}));
     EXPECT_EQ(prefix.get(dest + "a.ovpn"), "first");
     EXPECT_EQ(r.refused.size(), 2u);
 
@@ -251,13 +282,39 @@ TEST_F(Import, CancelWhileCopyingChangesNothing) {
     EXPECT_GE(reports, 21);
 }
 
+// Whether a wrong password passes an entry's quick check (the old zip encryption's
+// one byte, AES's two) depends on the random bytes written with the entry. The
+// fixture is written once and the wrong password chosen for it, so each run takes
+// the same way: one that fails the check, or one that passes it and only the data
+// shows wrong.
 TEST_F(Import, EncryptedEntriesAskForThePassword) {
-    for (std::uint16_t method : {std::uint16_t(ZIP_EM_AES_256), std::uint16_t(ZIP_EM_TRAD_PKWARE)}) {
-        SCOPED_TRACE(method);
+    const auto opens = [&](const std::string& entry, const std::string& pw) {
+        int error = 0;
+        zip_t* za = zip_open(vvc::test::ZipPath(Native(source)).c_str(), ZIP_RDONLY, &error);
+        if (!za) return false;
+        zip_file_t* f = zip_fopen_encrypted(za, entry.c_str(), 0, pw.c_str());
+        if (f) zip_fclose(f);
+        zip_discard(za);
+        return f != nullptr;
+    };
+    struct Case {
+        std::uint16_t method;
+        bool passesTheCheck;
+    } cases[] = {{ZIP_EM_AES_256, false}, {ZIP_EM_TRAD_PKWARE, false}, {ZIP_EM_TRAD_PKWARE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.method) + (c.passesTheCheck ? " wrong password passing the check" : ""));
         fs::remove_all(Dest());
         prefix.mkdir(dest);
+        ASSERT_TRUE(WriteFixture(Native(source), {Encrypted("sub/k.pem", std::string(5000, 'K'), c.method, "right pw"),
+                                                  Encrypted("l.pem", "L", c.method, "right pw")}));
+        std::string guess;
+        for (int i = 0; i < 100000 && guess.empty(); ++i) {
+            const std::string candidate = "guess " + std::to_string(i);
+            if (opens("sub/k.pem", candidate) == c.passesTheCheck && !opens("l.pem", candidate)) guess = candidate;
+        }
+        ASSERT_FALSE(guess.empty());
         std::vector<bool> wrong;
-        std::vector<std::string> answers = {"guess", "right pw"};
+        std::vector<std::string> answers = {guess, "right pw"};
         handler.password = [&](const std::string& entry, bool wrongBefore, std::string& pw) {
             EXPECT_EQ(entry, "sub/k.pem");
             wrong.push_back(wrongBefore);
@@ -266,8 +323,7 @@ TEST_F(Import, EncryptedEntriesAskForThePassword) {
             answers.erase(answers.begin());
             return true;
         };
-        ExtractResult r = Run({Encrypted("sub/k.pem", std::string(5000, 'K'), method, "right pw"),
-                               Encrypted("l.pem", "L", method, "right pw")});
+        ExtractResult r = vbExtractZIP(source, dest, handler);
         ASSERT_TRUE(r.ok()) << r.message;
         EXPECT_EQ(wrong, (std::vector<bool>{false, true}));  // asked again after a wrong one, once in all
         EXPECT_EQ(prefix.get(dest + "sub\\k.pem"), std::string(5000, 'K'));
@@ -281,6 +337,180 @@ TEST_F(Import, EncryptedEntriesAskForThePassword) {
     ExtractResult r = Run({{"plain.ovpn", "P"}, Encrypted("k.pem", "K", ZIP_EM_AES_256, "pw")});
     EXPECT_EQ(r.status, ExtractStatus::Cancelled);
     EXPECT_TRUE(Tree(Dest()).empty());
+}
+
+// Only the tunnels' own kinds of file are written: an archive can never replace a
+// program or script of the client (config\showadapters.bat runs for every new tunnel).
+TEST_F(Import, OnlyTunnelFilesAreWritten) {
+    prefix.put(dest + "showadapters.bat", "the client's own");
+    prefix.put(dest + "libadap32.dll", "the adapter list");
+    handler.overwrite = [](const std::string& file) {
+        ADD_FAILURE() << "asked to replace " << file;
+        return OverwriteAnswer::Replace;
+    };
+    const std::vector<std::string> taken = {"home.ovpn", "Office_1_CA.pem", "Office_1_Static.key", "sub/ca.crt",
+                                            "cert.txt", "CERT.TXT.pem", "UPPER.OVPN", "sub/Inner_Privatekey.PEM"};
+    const std::vector<std::string> refused = {
+        "SHOWADAPTERS.BAT", "libadap32.dll", "run.cmd", "tool.exe", "setup.ps1", "start.lnk", "payload.vbs",
+        "sub/deep.bat",     "home.pem.bat",  "notes.txt", "sub/cert.txt.exe", "README", "key", "openvpn-gui.exe"};
+    std::vector<FixtureEntry> entries;
+    for (const auto* names : {&taken, &refused})
+        for (const std::string& n : *names) entries.push_back({n, "data of " + n});
+    ExtractResult r = Run(entries);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(Tree(Dest()), (std::vector<std::string>{"CERT.TXT.pem", "Office_1_CA.pem", "Office_1_Static.key",
+                                                      "UPPER.OVPN", "cert.txt", "home.ovpn", "libadap32.dll",
+                                                      "showadapters.bat", "sub/", "sub/Inner_Privatekey.PEM",
+                                                      "sub/ca.crt"}));
+    EXPECT_EQ(prefix.get(dest + "showadapters.bat"), "the client's own");
+    EXPECT_EQ(prefix.get(dest + "libadap32.dll"), "the adapter list");
+    EXPECT_EQ(prefix.get(dest + "sub\\ca.crt"), "data of sub/ca.crt");
+    std::vector<std::string> said;
+    for (const std::string& n : refused) said.push_back(n + ": not a tunnel file");
+    EXPECT_EQ(r.refused, said);
+    EXPECT_NE(r.message.find("These entries were not imported:\nSHOWADAPTERS.BAT: not a tunnel file\n"),
+              std::string::npos) << r.message;
+
+    // Nothing but programs: nothing to import, and the message says which were left.
+    r = Run({{"showadapters.bat", "x"}, {"evil.dll", "y"}});
+    EXPECT_EQ(r.status, ExtractStatus::NothingToExtract);
+    EXPECT_NE(r.message.find("showadapters.bat: not a tunnel file"), std::string::npos) << r.message;
+    EXPECT_EQ(prefix.get(dest + "showadapters.bat"), "the client's own");
+
+    for (const char* name : {"a.ovpn", "b.PEM", "c.Crt", "d_Static.key", "Cert.Txt"}) EXPECT_TRUE(IsTunnelFile(name)) << name;
+    for (const char* name : {"a.bat", "b.exe", "ovpn", ".ovpn.lnk", "cert.txt.cmd", "x.pem.", "cert.txt2", ""})
+        EXPECT_FALSE(IsTunnelFile(name)) << name;
+}
+
+// An archive whose files pass the size limits is refused whole before any question
+// is asked or anything written, by the sizes its directory gives and by the bytes
+// themselves when the directory says less than the data holds.
+TEST_F(Import, FilesPastTheSizeLimitsAreRefusedBeforeAnythingIsWritten) {
+    prefix.put(dest + "home.ovpn", "old home");  // asked about only once the sizes are checked
+    int questions = 0;
+    handler.overwrite = [&](const std::string&) {
+        ++questions;
+        return OverwriteAnswer::Replace;
+    };
+    const std::string zeros(kMaxImportFileBytes + 1, '\0');
+    const std::string source = "C:\\in\\t.zip";
+    auto archive = [&](std::vector<FixtureEntry> entries) {
+        EXPECT_TRUE(WriteFixture(Native(source), entries));
+        return prefix.get(source);
+    };
+    std::vector<FixtureEntry> many = {{"home.ovpn", "new home"}};
+    for (int i = 0; i < 32; ++i) many.push_back({"t" + std::to_string(i) + ".pem", "small"});
+    std::string manyClaimed = archive(many);
+    for (int i = 0; i < 32; ++i)
+        manyClaimed = WithClaimedSize(manyClaimed, "t" + std::to_string(i) + ".pem", kMaxImportFileBytes);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ExtractStatus status;
+        std::string said;
+        int questions = 0;  // the directory's lie shows only in the data, after the question
+    } cases[] = {
+        {"one file past the limit", archive({{"home.ovpn", "new home"}, {"big.pem", zeros}}), ExtractStatus::TooLarge,
+         "The archive's file big.pem is too large for a tunnel file (8388609 bytes; at most 8 MB a file). Nothing was "
+         "changed."},
+        {"a size the directory gives", WithClaimedSize(archive({{"home.ovpn", "new home"}, {"big.pem", "tiny"}}),
+                                                       "big.pem", 9u << 20),
+         ExtractStatus::TooLarge, "The archive's file big.pem is too large for a tunnel file (9437184 bytes"},
+        {"all files together", manyClaimed, ExtractStatus::TooLarge,
+         "The archive's files are too large for tunnel files: with t31.pem they reach 268435464 bytes (at most 256 MB "
+         "in all). Nothing was changed."},
+        {"more data than the directory says",
+         WithClaimedSize(archive({{"home.ovpn", "new home"}, {"big.pem", zeros}}), "big.pem", 100),
+         ExtractStatus::NotAnArchive, "big.pem: more data than its size says", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefix.put(source, c.bytes);
+        questions = 0;
+        const ExtractResult r = vbExtractZIP(source, dest, handler);
+        EXPECT_EQ(r.status, c.status) << r.message;
+        EXPECT_NE(r.message.find(c.said), std::string::npos) << r.message;
+        EXPECT_EQ(Tree(Dest()), std::vector<std::string>{"home.ovpn"});
+        EXPECT_EQ(prefix.get(dest + "home.ovpn"), "old home");
+        EXPECT_TRUE(r.written.empty());
+        EXPECT_EQ(questions, c.questions);
+    }
+
+    // At the limit itself a file is imported.
+    handler.overwrite = nullptr;
+    const ExtractResult r = Run({{"limit.pem", std::string(kMaxImportFileBytes, '\0')}});
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(fs::file_size(Native(dest + "limit.pem")), kMaxImportFileBytes);
+}
+
+// The export takes the password without the spaces at either end; the import tries
+// it as typed, then so trimmed. A password with spaces of its own (another tool's
+// archive) still opens as typed.
+TEST_F(Import, APasswordIsTriedAsTypedThenWithoutSpacesAtEitherEnd) {
+    struct Case {
+        const char* archivePassword;
+        const char* typed;
+        bool opens;
+    } cases[] = {
+        {"right pw", "  right pw ", true},
+        {"right pw", "right pw\t", false},  // only spaces, as the export trims
+        {"right pw", "right  pw", false},
+        {" spaced ", " spaced ", true},
+        {" spaced ", "spaced", false},
+    };
+    for (std::uint16_t method : {std::uint16_t(ZIP_EM_AES_256), std::uint16_t(ZIP_EM_TRAD_PKWARE)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(method) + " [" + c.archivePassword + "] typed [" + c.typed + "]");
+            fs::remove_all(Dest());
+            prefix.mkdir(dest);
+            std::vector<bool> asked;
+            handler.password = [&](const std::string&, bool wrongBefore, std::string& pw) {
+                asked.push_back(wrongBefore);
+                if (wrongBefore) return false;
+                pw = c.typed;
+                return true;
+            };
+            const ExtractResult r = Run({Encrypted("k.pem", std::string(3000, 'K'), method, c.archivePassword)});
+            if (c.opens) {
+                ASSERT_TRUE(r.ok()) << r.message;
+                EXPECT_EQ(asked, std::vector<bool>{false});
+                EXPECT_EQ(prefix.get(dest + "k.pem"), std::string(3000, 'K'));
+            } else {
+                EXPECT_EQ(r.status, ExtractStatus::Cancelled) << r.message;
+                EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+                EXPECT_TRUE(Tree(Dest()).empty());
+            }
+        }
+    }
+}
+
+// An encrypted entry whose data is damaged opens with its password and then reads
+// wrong: asked once more, the same password says the archive is damaged (no endless
+// questions, nothing written).
+TEST_F(Import, AnEncryptedEntryWithDamagedDataIsReportedAsDamaged) {
+    for (std::uint16_t method : {std::uint16_t(ZIP_EM_AES_256), std::uint16_t(ZIP_EM_TRAD_PKWARE)}) {
+        SCOPED_TRACE(method);
+        ASSERT_TRUE(WriteFixture(Native(source), {Encrypted("k.pem", std::string(3000, 'K'), method, "right pw")}));
+        std::string bytes = prefix.get(source);
+        // The second byte of its data, after the local header and the encryption's own
+        // header (the old encryption's 12 bytes; AES-256's salt and check value).
+        const std::size_t at = 30 + Get16(bytes, 26) + Get16(bytes, 28) + (method == ZIP_EM_AES_256 ? 18 : 12) + 1;
+        ASSERT_LT(at, bytes.size());
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+        prefix.put(source, bytes);
+        std::vector<bool> asked;
+        handler.password = [&](const std::string&, bool wrongBefore, std::string& pw) {
+            asked.push_back(wrongBefore);
+            if (asked.size() > 3) return false;
+            pw = "right pw";
+            return true;
+        };
+        const ExtractResult r = vbExtractZIP(source, dest, handler);
+        EXPECT_EQ(r.status, ExtractStatus::NotAnArchive) << r.message;
+        EXPECT_NE(r.message.find("The archive is damaged: " + source + " (k.pem: "), std::string::npos) << r.message;
+        EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+        EXPECT_TRUE(Tree(Dest()).empty());
+    }
 }
 
 // "The file does not exists" means no file of that path: a hidden archive is
@@ -370,7 +600,8 @@ TEST_F(Import, ArchivesOfOtherTools) {
     // program can neither make one nor remove a folder holding one.
     ASSERT_EQ(vvc::test::RunCommand("cd " + w + "/tree && { ln -s /etc/passwd passwd.pem && zip -qry ../zip.zip .; "
                                     "s=$?; rm -f passwd.pem; [ $s = 0 ]; } && 7z a -bd ../7z.zip home.ovpn office >/dev/null && "
-                                    "printf STREAM | zip -q ../stream.zip -", &out), 0) << out;
+                                    "printf STREAM | zip -q ../stream.zip - && printf '@ -\\n@=stream.pem\\n' | "
+                                    "zipnote -w ../stream.zip", &out), 0) << out;
 
     ExtractResult r = vbExtractZIP((work / "zip.zip").string(), dest, handler);
     ASSERT_TRUE(r.ok()) << r.message;
@@ -385,7 +616,7 @@ TEST_F(Import, ArchivesOfOtherTools) {
 
     r = vbExtractZIP((work / "stream.zip").string(), dest, handler);
     ASSERT_TRUE(r.ok()) << r.message;
-    EXPECT_EQ(prefix.get(dest + "-"), "STREAM");
+    EXPECT_EQ(prefix.get(dest + "stream.pem"), "STREAM");
 }
 
 TEST_F(Import, NamesComeBackInTheCodePage) {
