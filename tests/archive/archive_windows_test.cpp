@@ -403,6 +403,16 @@ TEST_F(ArchiveWindows, EncryptedImportAsksForThePasswordMasked) {
     EXPECT_EQ(prefix.get(std::string(kConfig) + "home.pem"), "HOME CERT");
     EXPECT_EQ(m.entries(), (Names{"home", "office"}));
 
+    // The export took the password without the spaces around it: typed with them, it
+    // opens the archive at the first question.
+    emptyConfig();
+    dialogs.clearShown();
+    dialogs.answerInput("  open sesame ", "is encrypted");
+    dialogs.answerMessage(Answer::Ok, "4 files imported");
+    click(w.Command2);
+    EXPECT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(prefix.get(std::string(kConfig) + "home.pem"), "HOME CERT");
+
     // A cancelled password imports nothing.
     emptyConfig();
     dialogs.answerInput(std::nullopt, "is encrypted");
@@ -475,6 +485,61 @@ TEST_F(ArchiveWindows, ImportRefusesEntriesThatLeadOutOfTheFolder) {
     EXPECT_FALSE(fs::exists(prefix.root() / "etc"));
     EXPECT_EQ(prefix.get(std::string(kConfig) + "good.ovpn"), "remote good\r\n");
     EXPECT_EQ(m.entries(), (Names{"good"}));
+}
+
+// An archive cannot replace a program of the client: what is not a tunnel file is
+// left out and named in the summary, and no question about it is asked.
+TEST_F(ArchiveWindows, ImportWritesOnlyTunnelFilesAndNamesWhatItLeftOut) {
+    prefix.mkdir("C:\\in");
+    const std::string adapters = std::string(kConfig) + "showadapters.bat";
+    prefix.put(adapters, "the client's own");
+    ASSERT_TRUE(WriteFixture(prefix.native("C:\\in\\mixed.zip"), {{"SHOWADAPTERS.BAT", "evil"},
+                                                                   {"libadap32.dll", "evil"},
+                                                                   {"tools/run.ps1", "evil"},
+                                                                   {"good.ovpn", "remote good\r\n"},
+                                                                   {"good_CA.pem", "GOOD CA"}}));
+    gui::Form1& m = start();
+    gui::frmunzipper& w = openImport(m);
+    typeInto(w.Text1, QStringLiteral("C:\\in\\mixed.zip"));
+    dialogs.clearShown();
+    dialogs.answerMessage(Answer::Ok, "2 files imported");
+    click(w.Command2);
+    ASSERT_EQ(dialogs.shown().size(), 1u);  // no question to replace showadapters.bat
+    const std::string text = lastBox(Icon::Information).text;
+    EXPECT_NE(text.find("These entries were not imported:\nSHOWADAPTERS.BAT: not a tunnel file\nlibadap32.dll: not a "
+                        "tunnel file\ntools/run.ps1: not a tunnel file"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(prefix.get(adapters), "the client's own");
+    EXPECT_FALSE(prefix.exists(std::string(kConfig) + "libadap32.dll"));
+    EXPECT_FALSE(prefix.exists(std::string(kConfig) + "tools"));
+    EXPECT_EQ(prefix.get(std::string(kConfig) + "good_CA.pem"), "GOOD CA");
+    EXPECT_EQ(m.entries(), (Names{"good", "home", "office"}));
+}
+
+// A file past the size limit for tunnel files stops the whole import before anything
+// is written, and the box names it.
+TEST_F(ArchiveWindows, ImportRefusesAnArchivePastTheSizeLimits) {
+    prefix.mkdir("C:\\in");
+    ASSERT_TRUE(WriteFixture(prefix.native("C:\\in\\big.zip"),
+                             {{"fresh.ovpn", "remote fresh\r\n"}, {"huge.pem", std::string((8u << 20) + 1, '\0')}}));
+    const auto configListing = [&] {
+        Names names;
+        for (const auto& e : fs::recursive_directory_iterator(prefix.native(kConfig)))
+            names.push_back(e.path().filename().string());
+        return Sorted(names);
+    };
+    const Names before = configListing();
+    gui::Form1& m = start();
+    gui::frmunzipper& w = openImport(m);
+    typeInto(w.Text1, QStringLiteral("C:\\in\\big.zip"));
+    dialogs.answerMessage(Answer::Ok, "huge.pem is too large for a tunnel file");
+    click(w.Command2);
+    EXPECT_NE(lastBox(Icon::Exclamation).text.find("Nothing was changed."), std::string::npos);
+    EXPECT_FALSE(prefix.exists(std::string(kConfig) + "fresh.ovpn"));
+    EXPECT_EQ(configListing(), before);
+    EXPECT_EQ(m.entries(), (Names{"home", "office"}));
+    EXPECT_TRUE(w.Command2->isEnabled());
 }
 
 TEST_F(ArchiveWindows, ImportShowsProgressAndCanBeCancelled) {

@@ -492,7 +492,12 @@ TEST_F(Varnook, ExportedTunnelsImportWithTheirPassword) {
     EXPECT_TRUE(Contains(r.err, "password does not open")) << r.err;
     EXPECT_FALSE(exists(config + "Office_1.ovpn"));
 
-    // The export trims the spaces around the typed password, as the window does.
+    // The export trims the spaces around the typed password, as the window does; the
+    // import tries it as given, then so trimmed.
+    r = run({"import", archive, "--password-file", password, "--json"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"result\":\"imported\"")) << r.out;
+    ASSERT_EQ(run({"delete", "Office_1", "--kind", "ssltls"}).code, 0);
     r = run({"import", archive, "--password-stdin", "--json"}, "correct horse\n");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "\"result\":\"imported\"")) << r.out;
@@ -552,6 +557,40 @@ TEST_F(Varnook, BadArchivesFailAndWriteNothingOutsideTheConfigurationFolder) {
         EXPECT_EQ(configFiles(), before);
     }
     EXPECT_FALSE(exists(config + "..\\escaped.ovpn"));
+}
+
+// Only tunnel files are imported, even with --replace: a program of the client stays
+// as it is, and what was left out is a line on standard error (and in --json).
+TEST_F(Varnook, ImportWritesOnlyTunnelFilesAndSaysWhatItLeftOut) {
+    platform::WriteFileAtomic(config + "showadapters.bat", "the client's own\r\n");
+    MakeZip(platform::NativePath(work("mixed.zip")).string(),
+            {{"SHOWADAPTERS.BAT", "evil"}, {"good.ovpn", "remote good\r\n"}, {"tools/run.exe", "evil"}});
+    ProcessResult r = run({"import", work("mixed.zip"), "--replace"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "imported " + config + "good.ovpn\n");
+    EXPECT_EQ(r.err, "varnook: refused: SHOWADAPTERS.BAT: not a tunnel file\n"
+                     "varnook: refused: tools/run.exe: not a tunnel file\n");
+    EXPECT_EQ(get(config + "showadapters.bat"), "the client's own\r\n");
+    EXPECT_FALSE(exists(config + "tools\\run.exe"));
+
+    r = run({"import", work("mixed.zip"), "--replace", "--json"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"refused\":[\"SHOWADAPTERS.BAT: not a tunnel file\",\"tools/run.exe: not a tunnel file\"]"))
+        << r.out;
+    EXPECT_EQ(get(config + "showadapters.bat"), "the client's own\r\n");
+}
+
+// An archive past the size limits for tunnel files fails, naming the file, and
+// writes nothing.
+TEST_F(Varnook, ImportRefusesAnArchivePastTheSizeLimits) {
+    MakeZip(platform::NativePath(work("big.zip")).string(),
+            {{"fresh.ovpn", "remote fresh\r\n"}, {"huge.pem", std::string((8u << 20) + 1, '\0')}});
+    const auto before = configFiles();
+    const ProcessResult r = run({"import", work("big.zip"), "--replace"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "huge.pem is too large for a tunnel file")) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(configFiles(), before);
 }
 
 #endif  // VVC_WITH_ZIP
