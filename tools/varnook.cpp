@@ -865,7 +865,7 @@ int Apply(const Arguments& args) {
     apply::ApplyDocument(dialogs, in.places(), document, options, [&](const apply::ApplyLine& line) {
         const bool fault = line.result == "failed";
         failed += fault;
-        if (fault) {
+        if (fault && !json) {
             std::string error = line.error;
             std::replace(error.begin(), error.end(), '\n', ' ');
             std::cerr << "varnook: " << Shown(line.kind + (line.kind.empty() ? "" : " ") + line.name + ": " + error)
