@@ -865,6 +865,25 @@ TEST_F(Varnook, ImportAsksForReplaceOrKeepWhenFilesExist) {
     EXPECT_EQ(get(config + "Office_1.ovpn"), kOffice1);
 }
 
+// Like add and import, export replaces a file that is there only when asked to; the
+// file is named as it was given.
+TEST_F(Varnook, ExportToAnExistingFileNeedsReplace) {
+    addOffice1();
+    putWork("taken.zip", "not to be lost");
+    ProcessResult r = run({"export", "--to", "taken.zip"}, {}, /*inWork=*/true);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_TRUE(Contains(r.err, "--to: taken.zip exists already")) << r.err;
+    EXPECT_EQ(get(workProgramPath("taken.zip")), "not to be lost");
+
+    r = run({"export", "--to", "taken.zip", "--replace"}, {}, /*inWork=*/true);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Exported to: taken.zip\n");
+    EXPECT_NE(get(workProgramPath("taken.zip")), "not to be lost");
+    r = run({"export", "--to", "taken.zip", "--replace", "--json"}, {}, /*inWork=*/true);
+    EXPECT_EQ(r.out, "{\"result\":\"exported\",\"archive\":\"taken.zip\",\"encrypted\":false}\n");
+    EXPECT_EQ(run({"export", "--replace"}).code, 2) << "--replace is for --to";
+}
+
 // An archive made here, entries as given (names a hostile archive may carry).
 void MakeZip(const std::string& nativeFile, const std::vector<std::pair<std::string, std::string>>& entries) {
     int error = 0;
