@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -405,6 +406,25 @@ int main(int argc, char** argv) {
                 fs::remove_all(plain);
                 fs::create_directories(plain);
             });
+        // Each file as a save writes it: whole, flushed to the disk, then renamed into place.
+        const double peerFlushed = Median(
+            3,
+            [&] {
+                for (const auto& [name, bytes] : files) {
+                    const fs::path temp = plain / (name.string() + ".tmp");
+                    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                        ::fsync(fd) != 0 || ::close(fd) != 0) {
+                        std::cerr << "cannot write " << temp << "\n";
+                        std::exit(1);
+                    }
+                    fs::rename(temp, plain / name);
+                }
+            },
+            [&] {
+                fs::remove_all(plain);
+                fs::create_directories(plain);
+            });
         std::size_t total = 0;
         const double peerRead = Median(3, [&] {
             for (const auto& [name, bytes] : files) {
@@ -414,6 +434,8 @@ int main(int argc, char** argv) {
         });
         rows.push_back({"apply, first run (all created)", "1,000 tunnels: 500 SSL/TLS (3 certificate files each), 500 IPsec",
                         first, peerWrite, "the same files written plainly", "", true});
+        rows.push_back({"apply, first run (all created)", "the same", first, peerFlushed,
+                        "the same files written, flushed (fsync) and renamed each", "", true});
         rows.push_back({"apply, second run (all unchanged)", "the same document again", second, peerRead,
                         "the same files read plainly", "", true});
         setenv("VARNOOK_PREFIX", prefix.c_str(), 1);

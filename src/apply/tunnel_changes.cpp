@@ -72,7 +72,8 @@ const char* OptionOf(Field field) {
 // ---- SSL/TLS
 
 std::optional<std::string> StoredSslTlsName(const std::string& path, const std::string& name) {
-    if (name.empty()) return std::nullopt;
+    // Most names are not there at all: that needs no listing of the folder.
+    if (name.empty() || !TunnelExists(path, name)) return std::nullopt;
     const std::string wanted = Lower(name);
     for (const std::string& stored : SslTlsTunnelNames(path))
         if (Lower(stored) == wanted && TunnelExists(path, stored)) return stored;
@@ -151,7 +152,8 @@ Outcome MakeSslTls(gui::Dialogs& dialogs, const Places& places, SslTlsWanted wan
         }
     }
 
-    const std::optional<std::string> stored = StoredSslTlsName(places.path, f[kName]);
+    const std::optional<std::string> stored =
+        wanted.storedNameKnown ? wanted.storedName : StoredSslTlsName(places.path, f[kName]);
     try {
         if (stored) {
             f[kName] = *stored;  // the files keep the names they have
@@ -343,6 +345,9 @@ ipsec::Section IpsecFromDocument(const DeclaredTunnel& t, const std::string& fol
 void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocument& document,
                    const ApplyOptions& options, const std::function<void(const ApplyLine&)>& report) {
     std::set<std::string> namedSslTls, namedIpsec;  // SSL/TLS in lower case: file names
+    // The stored SSL/TLS tunnels, from one listing: many tunnels need no listing each.
+    std::map<std::string, std::string> storedSslTls;  // lower case -> as stored
+    for (const std::string& n : SslTlsTunnelNames(places.path)) storedSslTls.emplace(Lower(n), n);
     for (const DeclaredTunnel& t : document.tunnels) {
         const std::string cleaned = CleanTunnelName(t.name);
         if (t.kind == "ssltls") namedSslTls.insert(Lower(cleaned));
@@ -353,10 +358,15 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
         try {
             if (!t.error.empty()) throw ChangeError(t.error);
             if (t.kind == "ssltls") {
-                const Outcome o = MakeSslTls(dialogs, places, SslTlsFromDocument(t, options.documentFolder),
-                                             DocumentName, options.dryRun);
-                line.name = StoredSslTlsName(places.path, line.name).value_or(line.name);
-                line.result = OutcomeWord(o, options.dryRun);
+                SslTlsWanted wanted = SslTlsFromDocument(t, options.documentFolder);
+                wanted.storedNameKnown = true;
+                if (auto it = storedSslTls.find(Lower(line.name)); it != storedSslTls.end()) {
+                    // Listed: a file whose name holds ".ovpn"; the tunnel is its name + ".ovpn".
+                    if (SingleFileExists(TunnelFilePath(places.path, it->second))) wanted.storedName = it->second;
+                }
+                line.name = wanted.storedName.value_or(line.name);
+                line.result = OutcomeWord(MakeSslTls(dialogs, places, wanted, DocumentName, options.dryRun),
+                                          options.dryRun);
             } else {
                 ipsec::Section s = IpsecFromDocument(t, options.documentFolder);
                 struct WipeKey {

@@ -81,6 +81,10 @@ struct SslTlsWanted {
     std::array<bool, ssltls::kFieldCount> given{};
     bool defaultPort = false;  // an empty remote port becomes the editor's default
     bool adapter = true;       // a new tunnel gets its virtual adapter
+    // The name the tunnel is stored under, when the caller looked it up already
+    // (one listing of the folder for many tunnels); otherwise it is looked up.
+    bool storedNameKnown = false;
+    std::optional<std::string> storedName;
 };
 
 // The stored tunnel's fields as the editor loads them (certificate fields empty:
