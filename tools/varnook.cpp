@@ -378,8 +378,8 @@ std::optional<std::string> ReadSecret(const Arguments& args, const std::string& 
     if (!fromFile && !fromStdin) return std::nullopt;
     std::string line;
     if (fromFile) {
-        const std::string given = *args.raw(fileOption);
-        const std::string file = FilePath(given, "--" + fileOption);
+        const std::string file = FilePath(*args.raw(fileOption), "--" + fileOption);
+        const std::string given = *args.text(fileOption);  // for messages: the code page, as given
         try {
             line = apply::ReadSecretFile(file, "--" + fileOption + " " + given);
         } catch (const apply::ChangeError& e) {
