@@ -349,9 +349,11 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
     std::map<std::string, std::string> storedSslTls;  // lower case -> as stored
     for (const std::string& n : SslTlsTunnelNames(places.path)) storedSslTls.emplace(Lower(n), n);
     for (const DeclaredTunnel& t : document.tunnels) {
+        // An entry whose kind could not be read still protects its name from --prune:
+        // a typo in "kind" must not remove the tunnel it means.
         const std::string cleaned = CleanTunnelName(t.name);
-        if (t.kind == "ssltls") namedSslTls.insert(Lower(cleaned));
-        if (t.kind == "ipsec") namedIpsec.insert(cleaned);
+        if (t.kind != "ipsec") namedSslTls.insert(Lower(cleaned));
+        if (t.kind != "ssltls") namedIpsec.insert(cleaned);
     }
     for (const DeclaredTunnel& t : document.tunnels) {
         ApplyLine line{t.kind, CleanTunnelName(t.name), {}, {}};

@@ -794,6 +794,13 @@ TEST_F(VarnookApply, PruneRemovesWhatTheDocumentDoesNotName) {
     EXPECT_EQ(r.out, "created ipsec home\nremoved ssltls Office_1\nremoved ipsec old\n");
     EXPECT_EQ(run({"list"}).out, "ipsec home\n");
     EXPECT_EQ(run({"apply", doc, "--prune"}).out, "unchanged ipsec home\n");
+
+    // An entry whose kind is mistyped fails, and keeps the tunnel it names.
+    ASSERT_EQ(run({"add-ipsec", "--auth", "x509", "--name", "kept", "--ip", "1", "--remote-subnet", "2"}).code, 0);
+    r = run({"apply", document(kHomeEntry + R"(, {"kind": "ipsek", "name": "kept"})"), "--prune"});
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(r.out, "unchanged ipsec home\nfailed - kept\n");
+    EXPECT_EQ(run({"list"}).out, "ipsec home\nipsec kept\n");
 }
 
 TEST_F(VarnookApply, ADocumentThatCannotBeReadChangesNothing) {
