@@ -3,7 +3,7 @@
 //
 //   vvc_bench [--client <varnook-client>] [--empty <empty_window>] [--work <folder>]
 //
-// Times are medians of several runs (wall clock). The work folder (default: the
+// Times are medians of several runs (wall clock); `--only apply` times apply alone. The work folder (default: the
 // temporary folder) receives the data; it is removed at the end.
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,12 +24,17 @@
 #include <vector>
 
 #include "app/client_settings.h"
+#include "app/install_paths.h"
 #include "app/sample_installation.h"
 #include "app/tunnel_list.h"
+#include "apply/tunnel_changes.h"
+#include "apply/tunnel_document.h"
 #include "archive/export_tunnels.h"
 #include "archive/zip_extract.h"
 #include "common/text_lines.h"
+#include "gui/dialogs.h"
 #include "ipsec/ipsec_conf.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -176,6 +182,39 @@ std::string Fixed(double v, int digits = 2) {
     return o.str();
 }
 
+// Nobody answers: apply asks nothing of tunnels without an adapter.
+class NoDialogs : public vvc::gui::Dialogs {
+protected:
+    vvc::gui::Answer showMessage(const vvc::gui::MessageRequest& r) override { return vvc::gui::EscapeAnswer(r.buttons); }
+    std::optional<std::string> showInput(const vvc::gui::InputRequest&) override { return std::nullopt; }
+    std::optional<std::string> showOpenFile(const vvc::gui::OpenFileRequest&) override { return std::nullopt; }
+};
+
+// A document of `count` tunnels, half SSL/TLS (three certificate files each), half
+// IPsec with a preshared key; its files in `folder`.
+std::string FleetDocument(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    Write(folder / "ca.pem", "-----BEGIN CERTIFICATE-----\n" + std::string(1200, 'C') + "\n-----END CERTIFICATE-----\n");
+    Write(folder / "client.pem", "-----BEGIN CERTIFICATE-----\n" + std::string(1200, 'P') + "\n-----END CERTIFICATE-----\n");
+    Write(folder / "client.key", "-----BEGIN PRIVATE KEY-----\n" + std::string(1600, 'K') + "\n-----END PRIVATE KEY-----\n");
+    Write(folder / "site.psk", "a preshared key\n");
+    fs::permissions(folder / "site.psk", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    std::string doc = "{\"tunnels\": [\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 2 == 0)
+            doc += R"({"kind": "ssltls", "name": "Site_)" + n + R"(", "type": "Client", "remote_address": "10.)" +
+                   std::to_string(i / 250) + "." + std::to_string(i % 250) +
+                   R"(.1", "ca": "ca.pem", "public_key": "client.pem", "private_key": "client.key", "adapter": false})";
+        else
+            doc += R"({"kind": "ipsec", "name": "Branch_)" + n + R"(", "auth": "psk", "ip": "192.0.2.)" +
+                   std::to_string(i % 250) + R"(", "remote_subnet": "10.)" + std::to_string(i % 250) +
+                   R"(.0.0/16", "psk_file": "site.psk"})";
+        doc += i + 1 < count ? ",\n" : "\n";
+    }
+    return doc + "]}\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,6 +351,94 @@ int main(int argc, char** argv) {
             });
         rows.push_back({"Import (vbExtractZIP)", "the export's archive", oursIn, peerIn, "unzip -q", "no slower", oursIn <= peerIn});
         rows.push_back({"Import (vbExtractZIP)", "the same", oursIn, peerInSync, "unzip -q + sync -f of its file system", "", true});
+    }
+
+    // ---- apply ----------------------------------------------------------------------
+    if (only.empty() || only == "apply") {
+        std::cerr << "apply, 1,000 tunnels\n";
+        const fs::path applyPrefix = root / "apply";
+        fs::create_directories(applyPrefix);
+        vvc::LaySampleInstallation(applyPrefix, VVC_SAMPLE_SOURCE);
+        setenv("VARNOOK_PREFIX", applyPrefix.c_str(), 1);
+        const fs::path docFolder = root / "fleet";
+        const std::string doc = FleetDocument(docFolder, 1000);
+        const vvc::apply::TunnelDocument parsed = vvc::apply::ParseTunnelDocument(doc);
+        const vvc::OtherInstallPaths installed = vvc::ReadOtherInstallPaths();
+        const vvc::apply::Places places{vvc::ReadFrompath(), installed.path, installed.templates};
+        vvc::apply::ApplyOptions options;
+        options.documentFolder = docFolder.string();
+        NoDialogs dialogs;
+        int counts[2] = {0, 0};  // created, unchanged
+        auto applyAll = [&] {
+            vvc::apply::ApplyDocument(dialogs, places, parsed, options, [&](const vvc::apply::ApplyLine& l) {
+                if (l.result == "created") ++counts[0];
+                else if (l.result == "unchanged") ++counts[1];
+                else {
+                    std::cerr << l.name << ": " << l.result << " " << l.error << "\n";
+                    std::exit(1);
+                }
+            });
+        };
+        const fs::path config = Native(applyPrefix, kPath);
+        const fs::path conf = Native(applyPrefix, vvc::ipsec::IpsecConfPath(kFrompath));
+        std::vector<fs::path> kept;  // the sample installation's own files stay
+        for (const auto& e : fs::directory_iterator(config)) kept.push_back(e.path().filename());
+        auto reset = [&] {
+            for (const auto& e : fs::directory_iterator(config))
+                if (std::find(kept.begin(), kept.end(), e.path().filename()) == kept.end()) fs::remove(e.path());
+            fs::remove(conf);
+        };
+        const double first = Median(3, applyAll, reset);
+        const double second = Median(3, applyAll);
+        if (counts[0] != 3000 || counts[1] != 3000) {
+            std::cerr << "apply: " << counts[0] << " created, " << counts[1] << " unchanged\n";
+            return 1;
+        }
+        // The peers: the same files written plainly (each whole, once), and read plainly.
+        const fs::path plain = root / "plain";
+        std::vector<std::pair<fs::path, std::string>> files;
+        for (const auto& e : fs::directory_iterator(config))
+            if (e.is_regular_file()) files.emplace_back(e.path().filename(), vvc::platform::ReadFileBytes(e.path().string()));
+        files.emplace_back("ipsec.conf", vvc::platform::ReadFileBytes(conf.string()));
+        const double peerWrite = Median(
+            3, [&] { for (const auto& [name, bytes] : files) Write(plain / name, bytes); },
+            [&] {
+                fs::remove_all(plain);
+                fs::create_directories(plain);
+            });
+        // Each file as a save writes it: whole, flushed to the disk, then renamed into place.
+        const double peerFlushed = Median(
+            3,
+            [&] {
+                for (const auto& [name, bytes] : files) {
+                    const fs::path temp = plain / (name.string() + ".tmp");
+                    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                        ::fsync(fd) != 0 || ::close(fd) != 0) {
+                        std::cerr << "cannot write " << temp << "\n";
+                        std::exit(1);
+                    }
+                    fs::rename(temp, plain / name);
+                }
+            },
+            [&] {
+                fs::remove_all(plain);
+                fs::create_directories(plain);
+            });
+        std::size_t total = 0;
+        const double peerRead = Median(3, [&] {
+            for (const auto& [name, bytes] : files) {
+                std::ifstream in(plain / name, std::ios::binary);
+                total += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()).size();
+            }
+        });
+        rows.push_back({"apply, first run (all created)", "1,000 tunnels: 500 SSL/TLS (3 certificate files each), 500 IPsec",
+                        first, peerWrite, "the same files written plainly", "", true});
+        rows.push_back({"apply, first run (all created)", "the same", first, peerFlushed,
+                        "the same files written, flushed (fsync) and renamed each", "", true});
+        rows.push_back({"apply, second run (all unchanged)", "the same document again", second, peerRead,
+                        "the same files read plainly", "", true});
+        setenv("VARNOOK_PREFIX", prefix.c_str(), 1);
     }
 
     // ---- start-up -----------------------------------------------------------------

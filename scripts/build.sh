@@ -2,7 +2,7 @@
 # Configures and builds into build/ (or $VVC_BUILD_DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh build-essential cmake pkg-config qt6-base-dev libzip-dev libgtest-dev libgmock-dev
+bash scripts/deps.sh build-essential cmake pkg-config qt6-base-dev libzip-dev libgtest-dev libgmock-dev nlohmann-json3-dev
 build="${VVC_BUILD_DIR:-build}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" "$@"

@@ -4,8 +4,10 @@
 // standard input, never from the command line.
 //
 // Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage, 3 would replace
-// (nothing changed). Errors go to standard error, results to standard output: one
-// line of text each, or JSON with --json.
+// (nothing changed), 4 no such tunnel (nothing changed), 5 some tunnels of an apply
+// failed (the others were made). Errors go to standard error, results to standard
+// output: one line of text each, or JSON with --json (an error too, on standard
+// error); --quiet leaves out the results.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -18,10 +20,15 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/client_settings.h"
 #include "app/install_paths.h"
 #include "app/service_actions.h"
 #include "app/tunnel_list.h"
+#include "common/file_helpers.h"
+#include "apply/tunnel_changes.h"
+#include "apply/tunnel_document.h"
 #include "gui/dialogs.h"
 #include "ipsec/ipsec_conf.h"
 #include "ipsec/ipsec_limits.h"
@@ -52,7 +59,18 @@ namespace {
 
 using namespace vvc;
 
-enum ExitCode { kDone = 0, kFailed = 1, kUsage = 2, kWouldReplace = 3 };
+enum ExitCode { kDone = 0, kFailed = 1, kUsage = 2, kWouldReplace = 3, kNoSuchTunnel = 4, kSomeFailed = 5 };
+
+// How results and errors are printed, from the command line's --json and --quiet
+// (known before the command's own parsing, so a usage error is printed the same way).
+struct OutputStyle {
+    bool json = false;
+    bool quiet = false;
+};
+OutputStyle output;
+// With --json, what the core told through the dialogs seam: printed as JSON at the
+// end (a warning), or as the error's text when the command failed.
+std::vector<std::string> told;
 
 // Ends the command with an exit code and a message for standard error (code page).
 struct Stop {
@@ -62,6 +80,7 @@ struct Stop {
 };
 
 [[noreturn]] void Fail(const std::string& message) { throw Stop{kFailed, message, {}}; }
+[[noreturn]] void NoSuchTunnel(const std::string& message) { throw Stop{kNoSuchTunnel, message, {}}; }
 
 // ---------------------------------------------------------------- text at the edges
 
@@ -84,51 +103,35 @@ std::optional<std::string> FromArgument(const std::string& arg) {
 #endif
 }
 
-std::string JsonString(std::string_view codePage) {
-    const std::string utf8 = platform::CodePageToUtf8(codePage);
-    std::string out = "\"";
-    for (const char c : utf8) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += buffer;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
+// JSON text of code page strings: UTF-8, fields in the order they were added,
+// on one line.
+using Json = nlohmann::ordered_json;
 
-std::string JsonList(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + JsonString(items[i]);
-    return out + "]";
+std::string Utf8(std::string_view codePage) { return platform::CodePageToUtf8(codePage); }
+
+Json JsonList(const std::vector<std::string>& items) {
+    Json list = Json::array();
+    for (const std::string& item : items) list.push_back(Utf8(item));
+    return list;
 }
 
 // One JSON object, its fields in the order they were added.
 class JsonObject {
 public:
-    JsonObject& text(const std::string& name, std::string_view value) { return raw(name, JsonString(value)); }
-    JsonObject& flag(const std::string& name, bool value) { return raw(name, value ? "true" : "false"); }
+    JsonObject& text(const std::string& name, std::string_view value) { return raw(name, Utf8(value)); }
+    JsonObject& flag(const std::string& name, bool value) { return raw(name, value); }
     JsonObject& list(const std::string& name, const std::vector<std::string>& items) {
         return raw(name, JsonList(items));
     }
-    JsonObject& raw(const std::string& name, const std::string& json) {
-        body_ += (body_.empty() ? "" : ",") + JsonString(name) + ":" + json;
+    JsonObject& raw(const std::string& name, Json value) {
+        object_[name] = std::move(value);
         return *this;
     }
-    std::string str() const { return "{" + body_ + "}"; }
+    const Json& json() const { return object_; }
+    std::string str() const { return object_.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 private:
-    std::string body_;
+    Json object_ = Json::object();
 };
 
 // ---------------------------------------------------------------- the dialogs seam
@@ -140,7 +143,8 @@ protected:
     gui::Answer showMessage(const gui::MessageRequest& request) override {
         std::string text = request.text;
         std::replace(text.begin(), text.end(), '\n', ' ');
-        std::cerr << "varnook: " << Shown(text) << std::endl;
+        if (output.json) told.push_back(text);
+        else std::cerr << "varnook: " << Shown(text) << std::endl;
         return gui::EscapeAnswer(request.buttons);
     }
     std::optional<std::string> showInput(const gui::InputRequest&) override { return std::nullopt; }
@@ -167,7 +171,9 @@ const CommandInfo kCommands[] = {
      "                   [--replace] [--no-adapter] [--json]",
      "Make an SSL/TLS tunnel from the template of TYPE. An option the template does not\n"
      "offer is refused. A new tunnel gets a virtual adapter named after it, unless\n"
-     "--no-adapter. An existing tunnel is replaced only with --replace."},
+     "--no-adapter. An existing tunnel is replaced only with --replace.\n"
+     "Defaults (as the editor starts): --remote-port 1194 where the template offers it;\n"
+     "every other field empty."},
     {"add-ipsec",
      "add-ipsec --auth x509|psk --name NAME --ip A --remote-subnet S\n"
      "                  [--ca-certificate C] [--mac M] [--rekey N] [--network lan|ras|auto]\n"
@@ -175,12 +181,36 @@ const CommandInfo kCommands[] = {
      "                  [--replace] [--json]",
      "Add an IPsec tunnel to ipsec.conf. --ca-certificate, --mac, --rekey and --authmode\n"
      "are for x509; a psk tunnel takes its key from --psk-file or --psk-stdin (the first\n"
-     "line). An existing tunnel is replaced only with --replace."},
-    {"delete", "delete NAME --kind ssltls|ipsec [--json]",
-     "Delete a tunnel: an SSL/TLS tunnel's file and certificate set, or an IPsec section."},
-    {"export", "export [--to FILE] [--password-file FILE | --password-stdin] [--comment TEXT] [--json]",
+     "line). An existing tunnel is replaced only with --replace.\n"
+     "Defaults (as the editor starts): --network auto, --pfs yes; --authmode none (the\n"
+     "editor selects neither MD5 nor SHA: an empty authmode line); --ca-certificate,\n"
+     "--mac and --rekey empty. Values are taken in any case (--pfs YES)."},
+    {"modify",
+     "modify NAME --kind ssltls [--type TYPE] [--remote-address A] [--remote-port P]\n"
+     "                   [--local-endpoint A] [--remote-endpoint A]\n"
+     "                   [--ca FILE] [--public-key FILE] [--private-key FILE] [--dh FILE] [--json]\n"
+     "       varnook modify NAME --kind ipsec [--auth x509|psk] [--ip A] [--remote-subnet S]\n"
+     "                   [--ca-certificate C] [--mac M] [--rekey N] [--network lan|ras|auto]\n"
+     "                   [--authmode md5|sha] [--pfs yes|no] [--psk-file FILE | --psk-stdin] [--json]",
+     "Change some fields of a stored tunnel; the others keep their values. An SSL/TLS\n"
+     "tunnel keeps its certificate set (a file option replaces that one file); an IPsec\n"
+     "section stays where it is in ipsec.conf (a psk tunnel keeps its key unless a new\n"
+     "one is given). A tunnel already as asked is not written (\"unchanged\")."},
+    {"apply", "apply FILE [--dry-run] [--prune] [--json]",
+     "Make the tunnels of the JSON document FILE (see the README for its fields): each\n"
+     "is created, changed or left alone (unchanged: not written). --prune removes the\n"
+     "stored tunnels the document does not name; --dry-run only says what would be\n"
+     "done. Prints one line per tunnel: RESULT KIND NAME. A tunnel that cannot be made\n"
+     "stops nothing else; then the exit code is 5."},
+    {"delete", "delete NAME --kind ssltls|ipsec [--if-exists] [--json]",
+     "Delete a tunnel: an SSL/TLS tunnel's file and certificate set, or an IPsec section.\n"
+     "With --if-exists a tunnel that is not there is no error (\"absent\")."},
+    {"export",
+     "export [--to FILE [--replace]] [--password-file FILE | --password-stdin] [--comment TEXT]\n"
+     "                  [--json]",
      "Pack the SSL/TLS tunnels' files into a zip archive (default: the export folder's\n"
-     "varnook.zip). With a password the archive is encrypted (AES-256)."},
+     "varnook.zip). With a password the archive is encrypted (AES-256). An existing\n"
+     "--to FILE is replaced only with --replace."},
     {"import", "import FILE [--password-file FILE | --password-stdin] [--replace | --keep] [--json]",
      "Unpack a zip archive of tunnel files into the configuration folder. Files that\n"
      "exist already are replaced with --replace, kept with --keep; without either,\n"
@@ -189,6 +219,11 @@ const CommandInfo kCommands[] = {
      "As the main window's \"Set as service\" on the tunnel's list entry."},
     {"start-ipsec", "start-ipsec [--json]", "Start IPsec (the client installation's startipsec.bat)."},
 };
+
+const char* const kExitCodes =
+    "Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage,\n"
+    "3 would replace (nothing changed; --replace or --keep decide),\n"
+    "4 no such tunnel (nothing changed), 5 some tunnels of an apply failed.\n";
 
 const CommandInfo* FindCommand(std::string_view name) {
     for (const CommandInfo& c : kCommands)
@@ -200,16 +235,16 @@ void Usage(std::ostream& out) {
     out << "Usage: varnook COMMAND [OPTIONS]\n\n"
            "Configures the tunnels of the Varnook Velquist Client.\n\nCommands:\n";
     for (const CommandInfo& c : kCommands) out << "  varnook " << c.synopsis << "\n";
-    out << "\nSecrets (preshared keys, archive passwords) are read from a file readable by its\n"
-           "owner only, or from standard input: the first line, without its line end.\n\n"
-           "Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage,\n"
-           "3 would replace (nothing changed; --replace or --keep decide).\n\n"
-           "'varnook COMMAND --help' shows the help of one command.\n";
+    out << "\nEvery command takes --json (results, and an error, as JSON) and --quiet (no\n"
+           "results; errors still go to standard error).\n\n"
+           "Secrets (preshared keys, archive passwords) are read from a file readable by its\n"
+           "owner only, or from standard input: the first line, without its line end, spaces\n"
+           "kept.\n\n"
+        << kExitCodes << "\n'varnook COMMAND --help' shows the help of one command.\n";
 }
 
 void CommandUsage(std::ostream& out, const CommandInfo& c) {
-    out << "Usage: varnook " << c.synopsis << "\n\n" << c.description << "\n\n"
-        << "Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage, 3 would replace.\n";
+    out << "Usage: varnook " << c.synopsis << "\n\n" << c.description << "\n\n" << kExitCodes;
 }
 
 // ---------------------------------------------------------------- arguments
@@ -237,18 +272,22 @@ struct Arguments {
         if (!value) return std::nullopt;
         std::optional<std::string> converted = FromArgument(*value);
         if (!converted) Fail("--" + name + ": the value holds a character the system code page cannot store");
+        // Named here, as the option: the core would name the editor's box.
+        if (converted->find_first_of("\r\n") != std::string::npos) Fail("--" + name + " cannot hold a line break");
         return converted;
     }
     std::string required(const std::string& name) const {
         if (!has(name)) usage("missing option --" + name);
         return *text(name);
     }
-    // One of `choices`, or nullopt when absent.
+    // One of `choices` (given in any case), or nullopt when absent.
     std::optional<std::string> choice(const std::string& name, std::initializer_list<const char*> choices) const {
         const std::optional<std::string> value = raw(name);
         if (!value) return std::nullopt;
+        std::string lower = *value;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (const char* c : choices)
-            if (*value == c) return value;
+            if (lower == c) return lower;
         std::string all;
         for (const char* c : choices) all += std::string(all.empty() ? "" : ", ") + c;
         usage("invalid value '" + *value + "' for --" + name + " (one of: " + all + ")");
@@ -258,6 +297,7 @@ struct Arguments {
         if (positional.size() != 1) usage(positional.empty() ? std::string("missing ") + what : "too many arguments");
         std::optional<std::string> converted = FromArgument(positional[0]);
         if (!converted) Fail(std::string(what) + ": holds a character the system code page cannot store");
+        if (converted->find_first_of("\r\n") != std::string::npos) Fail(std::string(what) + " cannot hold a line break");
         return *converted;
     }
     void noPositional() const {
@@ -265,7 +305,7 @@ struct Arguments {
     }
 };
 
-Arguments Parse(const std::string& command, int argc, char** argv, int first, std::initializer_list<OptionSpec> specs) {
+Arguments Parse(const std::string& command, int argc, char** argv, int first, const std::vector<OptionSpec>& specs) {
     Arguments args;
     args.command = command;
     bool onlyPositional = false;
@@ -312,7 +352,7 @@ std::string FilePath(const std::string& arg, const std::string& option) {
 #ifdef _WIN32
     char buffer[MAX_PATH * 4];
     const DWORD n = GetFullPathNameA(arg.c_str(), sizeof buffer, buffer, nullptr);
-    if (n == 0 || n >= sizeof buffer) Fail(option + ": not a usable file name: " + arg);
+    if (n == 0 || n >= sizeof buffer) Fail(option + ": not a usable file name: " + arg);  // as given
     return std::string(buffer, n);
 #else
     std::error_code ec;
@@ -326,52 +366,34 @@ std::string FilePath(const std::string& arg, const std::string& option) {
 
 // ---------------------------------------------------------------- secrets
 
-void WipeString(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-    s.clear();
-}
-
-// The first line of the text, without its line end; the rest is wiped.
-std::string FirstLine(std::string& text) {
-    const auto end = text.find_first_of("\r\n");
-    std::string line = text.substr(0, end);
-    WipeString(text);
-    return line;
-}
+void WipeString(std::string& s) { apply::Wipe(s); }
 
 // A secret from `fileOption` (a file readable by its owner only) or from standard
-// input (`stdinOption`); nullopt when neither option is given. Never shown.
+// input (`stdinOption`); nullopt when neither option is given. Never shown. The
+// first line without its line end, spaces kept, from either.
 std::optional<std::string> ReadSecret(const Arguments& args, const std::string& fileOption,
                                       const std::string& stdinOption, const std::string& what) {
     const bool fromFile = args.has(fileOption), fromStdin = args.has(stdinOption);
     if (fromFile && fromStdin) args.usage("--" + fileOption + " and --" + stdinOption + " exclude each other");
     if (!fromFile && !fromStdin) return std::nullopt;
-    std::string raw;
+    std::string line;
     if (fromFile) {
         const std::string file = FilePath(*args.raw(fileOption), "--" + fileOption);
-#ifndef _WIN32
-        struct stat st {};
-        const std::filesystem::path native = platform::NativePath(file);
-        if (::stat(native.c_str(), &st) != 0) Fail("--" + fileOption + ": the file does not exist: " + file);
-        if (!S_ISREG(st.st_mode)) Fail("--" + fileOption + ": not a file: " + file);
-        if ((st.st_mode & 077) != 0)
-            Fail("--" + fileOption + ": the file can be read or written by others; make it its owner's only "
-                 "(chmod 600): " + file);
-#endif
+        const std::string given = *args.text(fileOption);  // for messages: the code page, as given
         try {
-            raw = platform::ReadFileBytes(file);
-        } catch (const FileError& e) {
-            Fail("--" + fileOption + ": " + e.what());
+            line = apply::ReadSecretFile(file, "--" + fileOption + " " + given);
+        } catch (const apply::ChangeError& e) {
+            Fail(e.what());
         }
     } else {
 #ifdef _WIN32
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
+        std::string raw;
         int c;
         while ((c = std::getchar()) != EOF && c != '\n') raw += static_cast<char>(c);
+        line = apply::TakeFirstLine(raw);
     }
-    std::string line = FirstLine(raw);
 #ifdef _WIN32
     std::string secret = std::move(line);
 #else
@@ -389,6 +411,8 @@ std::optional<std::string> ReadSecret(const Arguments& args, const std::string& 
 struct Installation {
     std::string Frompath;
     OtherInstallPaths other;
+
+    apply::Places places() const { return {Frompath, other.path, other.templates}; }
 };
 
 Installation ReadInstallation() {
@@ -420,8 +444,17 @@ Kind RequiredKind(const Arguments& args) {
     return *kind == "ssltls" ? Kind::SslTls : Kind::Ipsec;
 }
 
-void Print(const std::string& codePageLine) { std::cout << Shown(codePageLine) << "\n"; }
-void PrintJson(const std::string& json) { std::cout << json << "\n"; }
+void Print(const std::string& codePageLine) {
+    if (!output.quiet) std::cout << Shown(codePageLine) << "\n";
+}
+void PrintJson(const std::string& json) {
+    if (!output.quiet) std::cout << json << "\n";
+}
+
+// The name an SSL/TLS tunnel is stored under (output names tunnels as stored).
+std::string StoredName(const Installation& in, const std::string& name) {
+    return apply::StoredSslTlsName(in.other.path, name).value_or(name);
+}
 
 // ---------------------------------------------------------------- list, types, show
 
@@ -436,10 +469,9 @@ int List(const Arguments& args) {
         if (auto names = ReadIpsecTunnelNames(in.Frompath))
             for (std::string& n : *names) tunnels.emplace_back(Kind::Ipsec, std::move(n));
     if (args.has("json")) {
-        std::string items;
-        for (const auto& [k, n] : tunnels)
-            items += (items.empty() ? "" : ",") + JsonObject().text("kind", KindWord(k)).text("name", n).str();
-        PrintJson(JsonObject().raw("tunnels", "[" + items + "]").str());
+        Json items = Json::array();
+        for (const auto& [k, n] : tunnels) items.push_back(JsonObject().text("kind", KindWord(k)).text("name", n).json());
+        PrintJson(JsonObject().raw("tunnels", std::move(items)).str());
     } else {
         for (const auto& [k, n] : tunnels) Print(std::string(KindWord(k)) + " " + n);
     }
@@ -486,8 +518,9 @@ void PrintFields(const Arguments& args, const std::vector<std::pair<std::string,
     }
 }
 
-int ShowSslTls(const Arguments& args, const Installation& in, const std::string& name) {
+int ShowSslTls(const Arguments& args, const Installation& in, const std::string& given) {
     using namespace ssltls;
+    const std::string name = StoredName(in, given);
     TunnelFields start{};
     start[kRemotePort] = std::string(kDefaultRemotePort);  // as a new editor holds it
     LoadResult loaded;
@@ -500,7 +533,8 @@ int ShowSslTls(const Arguments& args, const Installation& in, const std::string&
     switch (loaded.status) {
     case LoadStatus::Loaded: break;
     case LoadStatus::TunnelFileMissing:
-        Fail("there is no SSL/TLS tunnel " + name + ": its file does not exist: " + TunnelFilePath(in.other.path, name));
+        NoSuchTunnel("there is no SSL/TLS tunnel " + name + ": its file does not exist: " +
+                     TunnelFilePath(in.other.path, name));
     case LoadStatus::NoTypeLine:
         Fail("the tunnel " + name + " cannot be opened: its file has no tunnel type line: " +
              TunnelFilePath(in.other.path, name));
@@ -522,7 +556,7 @@ int ShowIpsec(const Arguments& args, const Installation& in, const std::string& 
     } catch (const FileError& e) {
         Fail(e.what());
     }
-    if (!v.found) Fail("there is no IPsec tunnel " + name + " in " + ipsec::IpsecConfPath(in.Frompath));
+    if (!v.found) NoSuchTunnel("there is no IPsec tunnel " + name + " in " + ipsec::IpsecConfPath(in.Frompath));
     std::vector<std::pair<std::string, std::string>> fields = {{"kind", "ipsec"}, {"name", name}};
     if (v.kind) fields.emplace_back("auth", *v.kind == ipsec::TunnelKind::X509 ? "x509" : "psk");
     auto add = [&fields](const char* n, const std::optional<std::string>& value) {
@@ -583,21 +617,11 @@ int AddSslTls(const Arguments& args) {
         fields[f.field] = file ? FilePath(*args.raw(f.option), std::string("--") + f.option) : *args.text(f.option);
     }
     // The limits and the key filter of the editor's boxes: what a person could type.
-    const std::pair<Field, const char*> typedFields[] = {{kName, "name"},
-                                                         {kRemoteAddress, "remote-address"},
-                                                         {kRemotePort, "remote-port"},
-                                                         {kLocalEndPoint, "local-endpoint"},
-                                                         {kRemoteEndPoint, "remote-endpoint"}};
-    for (const auto& [field, option] : typedFields) {
-        const int limit = kTypingLimits[field];
-        if (limit > 0 && fields[field].size() > static_cast<std::size_t>(limit))
-            Fail(std::string("--") + option + ": at most " + std::to_string(limit) + " characters");
+    try {
+        apply::CheckSslTlsTyped(fields, apply::OptionName);
+    } catch (const apply::ChangeError& e) {
+        Fail(e.what());
     }
-    for (const Field field : {kRemoteAddress, kRemotePort})
-        for (const char c : fields[field])
-            if (static_cast<unsigned char>(c) < 0x20 || !KeyAccepted(static_cast<unsigned char>(c)))
-                Fail(std::string("--") + (field == kRemoteAddress ? "remote-address" : "remote-port") +
-                     ": only digits and \".\" are accepted");
 
     fields[kName] = CleanTunnelName(typed);
     if (fields[kName].empty()) Fail("--name: the tunnel name is empty");
@@ -637,7 +661,7 @@ int AddSslTls(const Arguments& args) {
         Fail(e.what());
     }
     if (!plan) Fail("--name: the tunnel name is empty");
-    if (plan->askOverwrite && !args.has("replace")) WouldReplace(Kind::SslTls, plan->name);
+    if (plan->askOverwrite && !args.has("replace")) WouldReplace(Kind::SslTls, StoredName(in, plan->name));
 
     ConsoleDialogs dialogs;
     if (plan->provisionAdapter && !args.has("no-adapter"))
@@ -647,62 +671,71 @@ int AddSslTls(const Arguments& args) {
     } catch (const std::exception& e) {
         Fail(e.what());
     }
-    Report(args, plan->askOverwrite ? "replaced" : "added", Kind::SslTls, plan->name);
+    Report(args, plan->askOverwrite ? "replaced" : "added", Kind::SslTls, StoredName(in, plan->name));
     return kDone;
 }
 
-int AddIpsec(const Arguments& args) {
-    args.noPositional();
-    const std::optional<std::string> auth = args.choice("auth", {"x509", "psk"});
-    if (!auth) args.usage("missing option --auth");
-    ipsec::Section s;
-    s.kind = *auth == "x509" ? ipsec::TunnelKind::X509 : ipsec::TunnelKind::PresharedKey;
-    s.name = ssltls::CleanTunnelName(args.required("name"));
-    s.ipAddress = args.required("ip");
-    s.remoteSubnet = args.required("remote-subnet");
+// The IPsec options given onto `s` (the others leave it as it is), the editor's
+// limits checked. `keyOptional`: a psk tunnel may keep the key it has.
+void TakeIpsecOptions(const Arguments& args, ipsec::Section& s, bool keyOptional) {
+    if (auto a = args.choice("auth", {"x509", "psk"}))
+        s.kind = *a == "x509" ? ipsec::TunnelKind::X509 : ipsec::TunnelKind::PresharedKey;
+    if (auto ip = args.text("ip")) s.ipAddress = *ip;
+    if (auto subnet = args.text("remote-subnet")) s.remoteSubnet = *subnet;
     const char* x509Only[] = {"ca-certificate", "mac", "rekey", "authmode"};
     const char* pskOnly[] = {"psk-file", "psk-stdin"};
     if (s.kind == ipsec::TunnelKind::X509) {
         for (const char* o : pskOnly)
             if (args.has(o)) args.usage(std::string("--") + o + " is for --auth psk");
-        s.caCertificate = args.text("ca-certificate").value_or("");
-        s.mac = args.text("mac").value_or("");
-        s.rekeying = args.text("rekey").value_or("");
-        if (auto m = args.choice("authmode", {"md5", "sha"})) s.authMode = *m == "md5" ? ipsec::AuthMode::MD5 : ipsec::AuthMode::SHA;
+        if (auto v = args.text("ca-certificate")) s.caCertificate = *v;
+        if (auto v = args.text("mac")) s.mac = *v;
+        if (auto v = args.text("rekey")) s.rekeying = *v;
+        if (auto m = args.choice("authmode", {"md5", "sha"}))
+            s.authMode = *m == "md5" ? ipsec::AuthMode::MD5 : ipsec::AuthMode::SHA;
     } else {
         for (const char* o : x509Only)
             if (args.has(o)) args.usage(std::string("--") + o + " is for --auth x509");
-        if (!args.has("psk-file") && !args.has("psk-stdin"))
+        if (!keyOptional && !args.has("psk-file") && !args.has("psk-stdin"))
             args.usage("a psk tunnel needs --psk-file FILE or --psk-stdin");
     }
-    // The limits of the editor's boxes: what a person could type.
-    const std::pair<const std::string*, std::pair<const char*, int>> limits[] = {
-        {&s.name, {"name", ipsec::kNameTypingLimit}},
-        {&s.ipAddress, {"ip", ipsec::kIpAddressTypingLimit}},
-        {&s.remoteSubnet, {"remote-subnet", ipsec::kRemoteSubnetTypingLimit}},
-        {&s.rekeying, {"rekey", ipsec::kRekeyingTypingLimit}},
-        {&s.mac, {"mac", ipsec::kMacTypingLimit}}};
-    for (const auto& [value, limit] : limits)
-        if (value->size() > static_cast<std::size_t>(limit.second))
-            Fail(std::string("--") + limit.first + ": at most " + std::to_string(limit.second) + " characters");
     if (auto n = args.choice("network", {"lan", "ras", "auto"}))
         s.network = *n == "lan" ? ipsec::Network::Lan : *n == "ras" ? ipsec::Network::Ras : ipsec::Network::Auto;
     if (auto p = args.choice("pfs", {"yes", "no"})) s.pfs = *p == "yes" ? ipsec::Pfs::Yes : ipsec::Pfs::No;
-    if (s.name.empty()) Fail("--name: the tunnel name is empty");
     try {
-        ipsec::ValidateSection(s);  // before the key is read: an error never follows it
-    } catch (const std::exception& e) {
+        apply::CheckIpsecTyped(s, apply::OptionName);  // before the key is read: an error never follows it
+    } catch (const apply::ChangeError& e) {
         Fail(e.what());
     }
-    if (s.kind == ipsec::TunnelKind::PresharedKey) {
-        std::optional<std::string> key = ReadSecret(args, "psk-file", "psk-stdin", "preshared key");
-        s.presharedKey = std::move(*key);
-        WipeString(*key);
-    }
-    struct WipeKey {
-        std::string& key;
-        ~WipeKey() { WipeString(key); }
-    } wipe{s.presharedKey};
+}
+
+// Reads the key of a psk tunnel when an option gives one; wiped when `s` is done.
+void TakeKey(const Arguments& args, ipsec::Section& s) {
+    if (s.kind != ipsec::TunnelKind::PresharedKey) return;
+    std::optional<std::string> key = ReadSecret(args, "psk-file", "psk-stdin", "preshared key");
+    if (!key) return;
+    s.presharedKey = std::move(*key);
+    WipeString(*key);
+}
+
+struct WipeKey {
+    std::string& key;
+    ~WipeKey() { WipeString(key); }
+};
+
+int AddIpsec(const Arguments& args) {
+    args.noPositional();
+    if (!args.has("auth")) args.usage("missing option --auth");
+    ipsec::Section s;
+    // The editor's defaults for what is left out: network Auto, PFS Yes, neither MD5
+    // nor SHA.
+    s.network = ipsec::Network::Auto;
+    s.pfs = ipsec::Pfs::Yes;
+    s.name = ssltls::CleanTunnelName(args.required("name"));
+    s.ipAddress = args.required("ip");
+    s.remoteSubnet = args.required("remote-subnet");
+    TakeIpsecOptions(args, s, /*keyOptional=*/false);
+    TakeKey(args, s);
+    WipeKey wipe{s.presharedKey};
 
     const Installation in = ReadInstallation();
     bool exists = false;
@@ -723,20 +756,157 @@ int AddIpsec(const Arguments& args) {
     return kDone;
 }
 
-int Delete(const Arguments& args) {
-    const std::string name = args.name();  // as typed, not cleaned, as the editors delete
+// ---------------------------------------------------------------- modify
+
+int ModifySslTls(const Arguments& args, const Installation& in, const std::string& given) {
+    using namespace ssltls;
+    for (const char* o : {"auth", "ip", "remote-subnet", "ca-certificate", "mac", "rekey", "network", "authmode", "pfs",
+                          "psk-file", "psk-stdin"})
+        if (args.has(o)) args.usage(std::string("--") + o + " is for --kind ipsec");
+    const std::optional<std::string> stored = apply::StoredSslTlsName(in.other.path, given);
+    if (!stored)
+        NoSuchTunnel("there is no SSL/TLS tunnel " + given + ": its file does not exist: " +
+                     TunnelFilePath(in.other.path, given));
+    apply::SslTlsWanted wanted;
+    try {
+        wanted.fields = *apply::LoadSslTls(in.places(), *stored);
+    } catch (const apply::ChangeError& e) {
+        Fail(e.what());
+    }
+    wanted.fields[kName] = *stored;
+    if (auto type = args.text("type")) {
+        wanted.fields[kTunnelType] = *type;
+        wanted.given[kTunnelType] = true;
+    }
+    for (const apply::SslTlsOption& o : apply::kSslTlsOptions) {
+        if (!args.has(o.option)) continue;
+        const bool file = o.field >= kCaSource && o.field <= kDhSource;
+        wanted.fields[o.field] = file ? FilePath(*args.raw(o.option), std::string("--") + o.option) : *args.text(o.option);
+        wanted.given[o.field] = true;
+    }
+    wanted.defaultPort = true;  // a type that newly offers the port starts at the editor's default
+    wanted.adapter = false;     // the tunnel exists: it has its adapter
+    ConsoleDialogs dialogs;
+    apply::Outcome outcome;
+    try {
+        outcome = apply::MakeSslTls(dialogs, in.places(), wanted, apply::OptionName, /*dryRun=*/false);
+    } catch (const apply::ChangeError& e) {
+        Fail(e.what());
+    }
+    Report(args, outcome == apply::Outcome::Unchanged ? "unchanged" : "modified", Kind::SslTls, *stored);
+    return kDone;
+}
+
+int ModifyIpsec(const Arguments& args, const Installation& in, const std::string& name) {
+    for (const char* o : {"type", "remote-address", "remote-port", "local-endpoint", "remote-endpoint", "ca",
+                          "public-key", "private-key", "dh"})
+        if (args.has(o)) args.usage(std::string("--") + o + " is for --kind ssltls");
+    ipsec::SectionValues v;
+    try {
+        v = ipsec::ReadSection(in.Frompath, name);
+    } catch (const FileError& e) {
+        Fail(e.what());
+    }
+    if (!v.found) NoSuchTunnel("there is no IPsec tunnel " + name + " in " + ipsec::IpsecConfPath(in.Frompath));
+    ipsec::Section s;
+    s.name = name;
+    v.ApplyTo(s);
+    // A psk tunnel keeps its key; one that becomes psk needs one.
+    const bool hadKey = s.kind == ipsec::TunnelKind::PresharedKey && !s.presharedKey.empty();
+    WipeKey wipe{s.presharedKey};
+    if (s.kind == ipsec::TunnelKind::None && !args.has("auth"))
+        Fail("the IPsec tunnel " + name + " has no configuration type in " + ipsec::IpsecConfPath(in.Frompath) +
+             "; give --auth");
+    TakeIpsecOptions(args, s, /*keyOptional=*/hadKey);
+    TakeKey(args, s);
+    apply::Outcome outcome;
+    try {
+        outcome = apply::MakeIpsec(in.places(), s, apply::OptionName, /*dryRun=*/false);
+    } catch (const apply::ChangeError& e) {
+        Fail(e.what());
+    }
+    Report(args, outcome == apply::Outcome::Unchanged ? "unchanged" : "modified", Kind::Ipsec, name);
+    return kDone;
+}
+
+int Modify(const Arguments& args) {
+    const std::string name = args.name();
     const Kind kind = RequiredKind(args);
     const Installation in = ReadInstallation();
+    return kind == Kind::SslTls ? ModifySslTls(args, in, name) : ModifyIpsec(args, in, name);
+}
+
+// ---------------------------------------------------------------- apply
+
+int Apply(const Arguments& args) {
+    const std::string given = args.name("FILE");
+    const std::string file = FilePath(given, "FILE");
+    const bool json = args.has("json");
+    apply::TunnelDocument document;
+    try {
+        document = apply::ParseTunnelDocument(platform::ReadFileBytes(file));
+    } catch (const FileError& e) {
+        Fail(given + ": " + e.what());
+    } catch (const apply::DocumentError& e) {
+        Fail(given + ": " + e.what() + "; nothing was changed");
+    }
+    apply::ApplyOptions options;
+    options.dryRun = args.has("dry-run");
+    options.prune = args.has("prune");
+#ifdef _WIN32
+    options.documentFolder = file.substr(0, file.find_last_of('\\'));
+#else
+    options.documentFolder = file.substr(0, file.find_last_of('/'));
+#endif
+    const Installation in = ReadInstallation();
+    ConsoleDialogs dialogs;
+    Json lines = Json::array();
+    int failed = 0;
+    apply::ApplyDocument(dialogs, in.places(), document, options, [&](const apply::ApplyLine& line) {
+        const bool fault = line.result == "failed";
+        failed += fault;
+        if (fault && !json) {
+            std::string error = line.error;
+            std::replace(error.begin(), error.end(), '\n', ' ');
+            std::cerr << "varnook: " << Shown(line.kind + (line.kind.empty() ? "" : " ") + line.name + ": " + error)
+                      << std::endl;
+        }
+        if (json) {
+            JsonObject o;
+            o.text("result", line.result).text("kind", line.kind).text("name", line.name);
+            if (fault) o.text("error", line.error);
+            lines.push_back(o.json());
+        } else {
+            Print(line.result + " " + (line.kind.empty() ? "-" : line.kind) + " " + line.name);
+        }
+    });
+    if (json) PrintJson(JsonObject().flag("dry_run", options.dryRun).raw("tunnels", std::move(lines)).str());
+    if (failed) throw Stop{kSomeFailed, std::to_string(failed) + " tunnel(s) could not be made as the document says", {}};
+    return kDone;
+}
+
+// ---------------------------------------------------------------- delete
+
+int Delete(const Arguments& args) {
+    const std::string given = args.name();  // as typed, not cleaned, as the editors delete
+    const Kind kind = RequiredKind(args);
+    const Installation in = ReadInstallation();
+    std::string name = given;
     try {
         if (kind == Kind::SslTls) {
-            if (!ssltls::CanDelete(in.other.path, name))
-                Fail("there is no SSL/TLS tunnel " + name + ": its file does not exist: " +
-                     ssltls::TunnelFilePath(in.other.path, name));
+            if (!ssltls::CanDelete(in.other.path, given)) {
+                if (args.has("if-exists")) return Report(args, "absent", kind, given), kDone;
+                NoSuchTunnel("there is no SSL/TLS tunnel " + given + ": its file does not exist: " +
+                             ssltls::TunnelFilePath(in.other.path, given));
+            }
+            name = StoredName(in, given);
             ssltls::DeleteTunnel(in.other.path, name);
         } else {
-            if (!ipsec::SectionExists(in.Frompath, name))
-                Fail("there is no IPsec tunnel " + name + " in " + ipsec::IpsecConfPath(in.Frompath));
-            ipsec::RemoveTunnelSection(in.Frompath, name);
+            if (!ipsec::SectionExists(in.Frompath, given)) {
+                if (args.has("if-exists")) return Report(args, "absent", kind, given), kDone;
+                NoSuchTunnel("there is no IPsec tunnel " + given + " in " + ipsec::IpsecConfPath(in.Frompath));
+            }
+            ipsec::RemoveTunnelSection(in.Frompath, given);
         }
     } catch (const Stop&) {
         throw;
@@ -749,24 +919,37 @@ int Delete(const Arguments& args) {
 
 // ---------------------------------------------------------------- services
 
+// The stored tunnels a service can be set for: a name a tunnel can have (never a
+// path such as "../x", never empty) whose tunnel is there.
+bool SslTlsServiceTunnel(const Installation& in, const std::string& name) {
+    return !name.empty() && ssltls::CleanTunnelName(name) == name && apply::StoredSslTlsName(in.other.path, name);
+}
+bool IpsecServiceTunnel(const Installation& in, const std::string& name) {
+    try {
+        return !name.empty() && ssltls::CleanTunnelName(name) == name && ipsec::SectionExists(in.Frompath, name);
+    } catch (const FileError& e) {
+        Fail(e.what());
+    }
+}
+
 int SetService(const Arguments& args) {
-    const std::string name = args.name();
+    std::string name = args.name();
     const Installation in = ReadInstallation();
     std::optional<Kind> kind;
     if (auto k = args.choice("kind", {"ssltls", "ipsec"})) {
         kind = *k == "ssltls" ? Kind::SslTls : Kind::Ipsec;
+        if (*kind == Kind::SslTls && !SslTlsServiceTunnel(in, name))
+            NoSuchTunnel("there is no SSL/TLS tunnel " + name + "; no service was set");
+        if (*kind == Kind::Ipsec && !IpsecServiceTunnel(in, name))
+            NoSuchTunnel("there is no IPsec tunnel " + name + "; no service was set");
     } else {
-        const bool ssl = ssltls::TunnelExists(in.other.path, name);
-        bool ip = false;
-        try {
-            ip = ipsec::SectionExists(in.Frompath, name);
-        } catch (const FileError& e) {
-            Fail(e.what());
-        }
+        const bool ssl = SslTlsServiceTunnel(in, name);
+        const bool ip = IpsecServiceTunnel(in, name);
         if (ssl && ip) args.usage("both an SSL/TLS and an IPsec tunnel are named " + name + ": give --kind");
-        if (!ssl && !ip) Fail("there is no tunnel " + name);
+        if (!ssl && !ip) NoSuchTunnel("there is no tunnel " + name + "; no service was set");
         kind = ssl ? Kind::SslTls : Kind::Ipsec;
     }
+    if (*kind == Kind::SslTls) name = StoredName(in, name);
     // The entry as the main window lists it: with its kind's suffix in the "Both"
     // list, bare in a single-kind list (whose entries all start the IPsec service).
     std::optional<std::string> configured;
@@ -805,7 +988,13 @@ int Export(const Arguments& args) {
     if (comment && archive::detail::TrimSpaces(*comment).empty()) Fail("--comment: the comment is empty");
     std::optional<std::string> password = ReadSecret(args, "password-file", "password-stdin", "password");
     if (password && archive::detail::TrimSpaces(*password).empty()) Fail("the password is empty");
+    if (args.has("replace") && !args.has("to")) args.usage("--replace is for --to FILE");
     const std::optional<std::string> to = args.has("to") ? std::optional(FilePath(*args.raw("to"), "--to")) : std::nullopt;
+    // Like add and import: a file that is there is replaced only when asked to.
+    if (to && SingleFileExists(*to) && !args.has("replace")) {
+        if (password) archive::detail::Wipe(*password);
+        throw Stop{kWouldReplace, "--to: " + *args.text("to") + " exists already; nothing was exported (--replace replaces it)", {}};
+    }
     const Installation in = ReadInstallation();
 
     archive::cZip zip;
@@ -820,10 +1009,11 @@ int Export(const Arguments& args) {
            : archive::ExportTunnels(zip, in.other.Exportpath, in.other.path, password.has_value(), comment.has_value());
     if (password) archive::detail::Wipe(*password);
     if (!result.success) Fail(result.message);
-    const std::string file = zip.ZipFile();
+    // A path the user gave is printed back as given.
+    const std::string file = to ? *args.text("to") : zip.ZipFile();
     if (args.has("json"))
         PrintJson(JsonObject().text("result", "exported").text("archive", file).flag("encrypted", zip.Encrypt()).str());
-    else Print(result.message);
+    else Print(to ? std::string(archive::kExportedTo) + file : result.message);
     return kDone;
 }
 
@@ -928,56 +1118,94 @@ int Run(int argc, char** argv) {
             return kDone;
         }
     }
-    const OptionSpec json{"json", false}, kind{"kind", true}, replace{"replace", false};
-    if (command == "list") return List(Parse(command, argc, argv, 2, {json, kind}));
-    if (command == "show") return Show(Parse(command, argc, argv, 2, {json, kind}));
-    if (command == "types") return Types(Parse(command, argc, argv, 2, {json}));
+    const OptionSpec json{"json", false}, quiet{"quiet", false}, kind{"kind", true}, replace{"replace", false};
+    auto parse = [&](std::initializer_list<OptionSpec> specs) {
+        std::vector<OptionSpec> all = {json, quiet};
+        all.insert(all.end(), specs.begin(), specs.end());
+        return Parse(command, argc, argv, 2, all);
+    };
+    const std::initializer_list<OptionSpec> sslTlsFields = {
+        {"remote-address", true}, {"remote-port", true}, {"local-endpoint", true}, {"remote-endpoint", true},
+        {"ca", true},             {"public-key", true},  {"private-key", true},    {"dh", true}};
+    const std::initializer_list<OptionSpec> ipsecFields = {
+        {"auth", true},    {"ip", true},      {"remote-subnet", true}, {"ca-certificate", true}, {"mac", true},
+        {"rekey", true},   {"network", true}, {"authmode", true},      {"pfs", true},            {"psk-file", true},
+        {"psk-stdin", false}};
+    auto with = [](std::initializer_list<OptionSpec> a, std::initializer_list<OptionSpec> b,
+                   std::initializer_list<OptionSpec> c = {}) {
+        std::vector<OptionSpec> all(a);
+        all.insert(all.end(), b.begin(), b.end());
+        all.insert(all.end(), c.begin(), c.end());
+        return all;
+    };
+    if (command == "list") return List(parse({kind}));
+    if (command == "show") return Show(parse({kind}));
+    if (command == "types") return Types(parse({}));
     if (command == "add-ssltls")
         return AddSslTls(Parse(command, argc, argv, 2,
-                               {json, replace, {"type", true}, {"name", true}, {"remote-address", true},
-                                {"remote-port", true}, {"local-endpoint", true}, {"remote-endpoint", true},
-                                {"ca", true}, {"public-key", true}, {"private-key", true}, {"dh", true},
-                                {"no-adapter", false}}));
+                               with({json, quiet, replace, {"type", true}, {"name", true}, {"no-adapter", false}},
+                                    sslTlsFields)));
     if (command == "add-ipsec")
-        return AddIpsec(Parse(command, argc, argv, 2,
-                              {json, replace, {"auth", true}, {"name", true}, {"ip", true}, {"remote-subnet", true},
-                               {"ca-certificate", true}, {"mac", true}, {"rekey", true}, {"network", true},
-                               {"authmode", true}, {"pfs", true}, {"psk-file", true}, {"psk-stdin", false}}));
-    if (command == "delete") return Delete(Parse(command, argc, argv, 2, {json, kind}));
-    if (command == "set-service") return SetService(Parse(command, argc, argv, 2, {json, kind}));
-    if (command == "start-ipsec") return StartIpsec(Parse(command, argc, argv, 2, {json}));
+        return AddIpsec(Parse(command, argc, argv, 2, with({json, quiet, replace, {"name", true}}, ipsecFields)));
+    if (command == "modify")
+        return Modify(Parse(command, argc, argv, 2, with({json, quiet, kind, {"type", true}}, sslTlsFields, ipsecFields)));
+    if (command == "apply") return Apply(parse({{"dry-run", false}, {"prune", false}}));
+    if (command == "delete") return Delete(parse({kind, {"if-exists", false}}));
+    if (command == "set-service") return SetService(parse({kind}));
+    if (command == "start-ipsec") return StartIpsec(parse({}));
     const OptionSpec passwordFile{"password-file", true}, passwordStdin{"password-stdin", false};
 #ifdef VVC_WITH_ZIP
-    if (command == "export")
-        return Export(Parse(command, argc, argv, 2, {json, passwordFile, passwordStdin, {"to", true}, {"comment", true}}));
-    if (command == "import")
-        return Import(Parse(command, argc, argv, 2, {json, passwordFile, passwordStdin, replace, {"keep", false}}));
+    if (command == "export") return Export(parse({passwordFile, passwordStdin, replace, {"to", true}, {"comment", true}}));
+    if (command == "import") return Import(parse({passwordFile, passwordStdin, replace, {"keep", false}}));
 #else
-    if (command == "export")
-        return NoArchive(Parse(command, argc, argv, 2, {json, passwordFile, passwordStdin, {"to", true}, {"comment", true}}));
-    if (command == "import")
-        return NoArchive(Parse(command, argc, argv, 2, {json, passwordFile, passwordStdin, replace, {"keep", false}}));
+    if (command == "export") return NoArchive(parse({passwordFile, passwordStdin, replace, {"to", true}, {"comment", true}}));
+    if (command == "import") return NoArchive(parse({passwordFile, passwordStdin, replace, {"keep", false}}));
 #endif
     throw Stop{kUsage, "unknown command '" + command + "'", {}};
 }
 
 }  // namespace
 
+namespace {
+
+// One error on standard error: a line of text, or with --json an object
+// {"error": TEXT, "code": EXIT CODE}.
+int ReportError(int code, std::string message, const std::string& command) {
+    std::cout.flush();
+    if (message.empty()) {
+        // Told through the dialogs seam already (without --json: printed there).
+        if (!output.json) told.clear();
+        for (const std::string& t : told) message += (message.empty() ? "" : " ") + t;
+        told.clear();
+    }
+    std::replace(message.begin(), message.end(), '\n', ' ');  // one line per error, for scripts that read it
+    if (output.json) {
+        if (message.empty()) message = "failed";
+        std::cerr << JsonObject().text("error", message).raw("code", code).str() << "\n";
+        return code;
+    }
+    if (!message.empty()) std::cerr << "varnook: " << Shown(message) << "\n";
+    if (code == kUsage)
+        std::cerr << "Try 'varnook " << (command.empty() ? "" : command + " ") << "--help' for more information.\n";
+    return code;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // How to print is known before the command parses its options, so that even a
+    // wrong usage is told the way the script asked for.
+    for (int i = 2; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+        if (std::string_view(argv[i]) == "--json") output.json = true;
+        if (std::string_view(argv[i]) == "--quiet") output.quiet = true;
+    }
     try {
-        return Run(argc, argv);
+        const int code = Run(argc, argv);
+        for (const std::string& t : told) std::cerr << JsonObject().text("warning", t).str() << "\n";
+        return code;
     } catch (const Stop& stop) {
-        std::cout.flush();
-        // One line per error, for scripts that read it.
-        std::string message = stop.message;
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        if (!message.empty()) std::cerr << "varnook: " << Shown(message) << "\n";
-        if (stop.code == kUsage)
-            std::cerr << "Try 'varnook " << (stop.command.empty() ? "" : stop.command + " ") << "--help' for more information.\n";
-        return stop.code;
+        return ReportError(stop.code, stop.message, stop.command);
     } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << "varnook: " << Shown(e.what()) << "\n";
-        return kFailed;
+        return ReportError(kFailed, e.what(), {});
     }
 }

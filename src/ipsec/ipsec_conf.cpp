@@ -245,6 +245,10 @@ SectionValues ReadSectionLines(const std::vector<std::string>& lines, std::strin
     bool reading = false;
     for (const std::string& line : lines) {
         if (line == start) reading = v.found = true;
+        // The next block (another conn, a config or ca block) ends the section, with or
+        // without a PFS line: a section written with an empty " pfs=" must never take
+        // the values of the tunnel after it.
+        else if (reading && IsTopLevelLine(line) && !line.starts_with('#')) reading = false;
         if (!reading) continue;
         // The tests in the loader's order; a line passes at most one of them.
         if (TakeValue(line, kRight, v.ipAddress)) continue;
@@ -397,6 +401,39 @@ void RemoveTunnelSection(const std::string& Frompath, std::string_view name) {
     const Conf conf = ReadConf(Frompath);
     if (!conf.exists) return;
     Commit(Frompath, true, RemoveSectionPieces(conf.bytes, name));
+}
+
+std::string ReplaceSectionInPlaceBytes(std::string_view bytes, const Section& s) {
+    RequireKind(s);
+    const std::string section = JoinLines(SectionLines(s));
+    std::string out;
+    out.reserve(bytes.size() + section.size());
+    // Where the first section of the name starts, the new one goes; the others of the
+    // name go as a removal takes them. Every kept line ends with CR LF.
+    const std::vector<std::string> lines = SplitLines(std::string(bytes));
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    const std::vector<bool> keep = KeptLines(views, s.name);
+    bool placed = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (keep[i]) {
+            out += lines[i];
+            out += "\r\n";
+        } else if (!placed) {
+            out += section;
+            placed = true;
+        }
+    }
+    if (!placed) out += section;
+    return out;
+}
+
+void ReplaceSectionInPlace(const std::string& Frompath, const Section& s) {
+    ValidateSection(s);
+    RequireKind(s);
+    const Conf conf = ReadConf(Frompath);
+    const std::string bytes = ReplaceSectionInPlaceBytes(conf.bytes, s);
+    const std::string_view piece = bytes;
+    Commit(Frompath, conf.exists, std::span<const std::string_view>(&piece, 1));
 }
 
 void ReplaceSection(const std::string& Frompath, const Section& s) {

@@ -111,9 +111,10 @@ struct SectionValues {
 };
 
 // The loader's scan over the file's lines: a line equal to "conn " + name switches
-// reading on; a " pfs=Yes" / " pfs=No" line switches it off; a later start line of
-// the same name switches it on again, so a later section is read over an earlier
-// one. A section without a PFS line reads on into the lines after it.
+// reading on; a " pfs=Yes" / " pfs=No" line switches it off, and so does the next
+// block (a line in column 0 that is neither blank nor a comment), so a section
+// without a PFS line never reads the next tunnel's values; a later start line of the
+// same name switches it on again, so a later section is read over an earlier one.
 SectionValues ReadSectionLines(const std::vector<std::string>& lines, std::string_view name);
 
 // True when some line equals "conn " + name exactly.
@@ -163,5 +164,14 @@ void RemoveTunnelSection(const std::string& Frompath, std::string_view name);
 // same as RemoveTunnelSection followed by AppendSection. Validates first; throws
 // std::invalid_argument without a kind.
 void ReplaceSection(const std::string& Frompath, const Section& s);
+
+// Changes a tunnel where it stands: the new section takes the place of the first
+// section named s.name (the others of the name go, as a removal takes them); when
+// there is none, it is put at the end. The rest of the file is kept, every line
+// ending with CR LF. The bytes version is the rule; the file version replaces
+// ipsec.conf in one step, as the other rewrites do. Validates first; throws
+// std::invalid_argument without a kind.
+std::string ReplaceSectionInPlaceBytes(std::string_view bytes, const Section& s);
+void ReplaceSectionInPlace(const std::string& Frompath, const Section& s);
 
 }  // namespace vvc::ipsec

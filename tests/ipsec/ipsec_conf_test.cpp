@@ -287,12 +287,10 @@ TEST(IpsecConf, ReadingFollowsStartAndPfsLines) {
     branch.network = Network::Ras;
     branch.pfs = Pfs::Yes;
 
-    // "conn Office" has no PFS line: it reads on through "conn office " and
-    // " conn office" into the last section's lines.
+    // "conn Office" has no PFS line: the next block ("conn office ") ends it.
     SectionValues upper;
     upper.found = true;
-    upper.ipAddress = "203.0.113.11";
-    upper.pfs = Pfs::Yes;
+    upper.ipAddress = "203.0.113.9";
 
     SectionValues twoOfOneName;  // the later section wins where both set a field
     twoOfOneName.found = true;
@@ -304,12 +302,15 @@ TEST(IpsecConf, ReadingFollowsStartAndPfsLines) {
     twoOfOneName.mac = "m";
     twoOfOneName.kind = TunnelKind::PresharedKey;  // the last kind line read
 
-    SectionValues noPfs;  // reads on into the next section
+    SectionValues noPfs;  // never reads into the next section
     noPfs.found = true;
-    noPfs.ipAddress = "b";
-    noPfs.network = Network::Auto;
+    noPfs.ipAddress = "a";
     noPfs.authMode = AuthMode::SHA;
-    noPfs.pfs = Pfs::No;
+
+    SectionValues emptyPfs;  // as an empty " pfs=" line was once written: the same
+    emptyPfs.found = true;
+    emptyPfs.ipAddress = "a";
+    emptyPfs.network = Network::Auto;  // a comment in column 0 ends nothing
 
     struct Case { const char* what; std::vector<std::string> lines; std::string name; SectionValues want; } cases[] = {
         {"office among other blocks", kHandWritten, "office", office},
@@ -322,6 +323,9 @@ TEST(IpsecConf, ReadingFollowsStartAndPfsLines) {
          "t", twoOfOneName},
         {"no PFS line", {"conn a", " right=a", " authmode=SHA", "", "conn b", " right=b", " network=auto", " pfs=No", " right=c"},
          "a", noPfs},
+        {"empty PFS line",
+         {"conn a", " right=a", " pfs=", "", "# note", " network=auto", "conn b", " right=b", " pfs=No"},
+         "a", emptyPfs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -532,6 +536,31 @@ TEST(IpsecConf, ReplaceEqualsRemoveThenAppend) {
             EXPECT_TRUE(viaReplace.ends_with(kind == TunnelKind::X509 ? kX509Example : kPskExample));
         }
     }
+}
+
+// A change in place: the section keeps its place among the others; the rest of the
+// file stays as it was (every line ending with CR LF).
+TEST(IpsecConf, AChangeInPlaceKeepsTheSectionWhereItStands) {
+    const std::string section = Crlf(SectionLines(BranchOffice(TunnelKind::PresharedKey)));
+    struct Case { const char* what; std::string start, want; } cases[] = {
+        {"between two others", "conn a\r\n pfs=No\r\n\r\nconn branch_office\r\n right=old\r\n pfs=\r\n\r\nconn b\r\n pfs=Yes\r\n",
+         "conn a\r\n pfs=No\r\n\r\n" + section + "conn b\r\n pfs=Yes\r\n"},
+        {"first of two of the name", "conn branch_office\r\n right=1\r\nca x\r\nconn branch_office\r\n right=2\r\n",
+         section + "ca x\r\n"},
+        {"not there: at the end", "conn a\r\n pfs=No", "conn a\r\n pfs=No\r\n" + section},
+        {"empty file", "", section},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReplaceSectionInPlaceBytes(c.start, BranchOffice(TunnelKind::PresharedKey)), c.want);
+    }
+    VVC_NEEDS_PREFIX();
+    TempPrefix p;
+    p.mkdir(kIpsecDir);
+    p.put(kConf, cases[0].start);
+    ReplaceSectionInPlace(kFrompath, BranchOffice(TunnelKind::PresharedKey));
+    EXPECT_EQ(p.get(kConf), cases[0].want);
+    EXPECT_FALSE(p.exists(kScratch));
 }
 
 TEST(IpsecConf, LineBreaksAreRefusedBeforeAnythingIsWritten) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ std::string Program() {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string JsonEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+}
 
 // An installation varnook works on: on Linux a temporary prefix with the sample
 // installation; on Windows the registry's installation values pointed at a temporary
@@ -225,13 +232,19 @@ TEST_F(Varnook, WrongUsageExitsWithTwoAndSaysWhatIsWrong) {
 TEST_F(Varnook, HelpShowsTheCommandsAndEachCommandsOptions) {
     const ProcessResult all = run({"--help"});
     EXPECT_EQ(all.code, 0);
-    for (const char* command : {"list", "show", "types", "add-ssltls", "add-ipsec", "delete", "export", "import",
-                                "set-service", "start-ipsec"})
+    for (const char* command : {"list", "show", "types", "add-ssltls", "add-ipsec", "modify", "apply", "delete",
+                                "export", "import", "set-service", "start-ipsec"})
         EXPECT_TRUE(Contains(all.out, std::string("varnook ") + command + " ")) << command;
     const ProcessResult one = run({"add-ssltls", "--help"});
     EXPECT_EQ(one.code, 0);
     EXPECT_TRUE(Contains(one.out, "Usage: varnook add-ssltls --type TYPE --name NAME")) << one.out;
     EXPECT_TRUE(Contains(one.out, "--no-adapter"));
+    // Every default a left-out option takes is in the help.
+    const ProcessResult ipsec = run({"add-ipsec", "--help"});
+    for (const char* shown : {"--network auto", "--pfs yes", "--authmode none", "any case"})
+        EXPECT_TRUE(Contains(ipsec.out, shown)) << shown << " in " << ipsec.out;
+    EXPECT_TRUE(Contains(one.out, "--remote-port 1194")) << one.out;
+    EXPECT_TRUE(Contains(all.out, "4 no such tunnel")) << all.out;
 }
 
 // ---------------------------------------------------------------- types, list, show
@@ -269,12 +282,12 @@ TEST_F(Varnook, AddedTunnelsAreListedAndShownAsTheEditorLoadsThem) {
                          "Office_1_Privatekey.pem\"}\n");
     r = run({"show", "branch", "--kind", "ipsec"});
     EXPECT_EQ(r.out, "kind: ipsec\nname: branch\nauth: x509\nip: 198.51.100.1\nremote-subnet: 10.1.0.0/16\n"
-                     "ca-certificate: \nmac: 00-11\nrekey: \nnetwork: lan\nauthmode: sha\n");
+                     "ca-certificate: \nmac: 00-11\nrekey: \nnetwork: lan\nauthmode: sha\npfs: yes\n");
 
     for (const auto& args : std::vector<std::vector<std::string>>{{"show", "Nope", "--kind", "ssltls"},
                                                                   {"show", "Nope", "--kind", "ipsec"}}) {
         r = run(args);
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.code, 4);
         EXPECT_TRUE(Contains(r.err, "Nope")) << r.err;
     }
 }
@@ -371,10 +384,10 @@ TEST_F(Varnook, AddIpsecTakesTheKeyFromStandardInputAndNeverShowsIt) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "added ipsec home_office\n");
     EXPECT_EQ(conf(), Crlf({"conn home_office", " left=%any", " right=203.0.113.5", " rightsubnet=10.9.0.0/24",
-                            " presharedkey=s3cret key", " network=", " auto=start", " pfs=Yes", ""}));
+                            " presharedkey=s3cret key", " network=auto", " auto=start", " pfs=Yes", ""}));
     r = run({"show", "home_office", "--kind", "ipsec", "--json"});
     EXPECT_EQ(r.out, "{\"kind\":\"ipsec\",\"name\":\"home_office\",\"auth\":\"psk\",\"ip\":\"203.0.113.5\","
-                     "\"remote_subnet\":\"10.9.0.0/24\",\"pfs\":\"yes\",\"psk_set\":true}\n");
+                     "\"remote_subnet\":\"10.9.0.0/24\",\"network\":\"auto\",\"pfs\":\"yes\",\"psk_set\":true}\n");
     EXPECT_FALSE(Contains(r.out + r.err, "s3cret"));
 
     // A second one with the same name: nothing changes without --replace.
@@ -391,7 +404,7 @@ TEST_F(Varnook, AddIpsecTakesTheKeyFromStandardInputAndNeverShowsIt) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "replaced ipsec home_office\n");
     EXPECT_EQ(conf(), Crlf({"conn home_office", " left=%any", " right=203.0.113.6", " rightsubnet=10.9.0.0/24",
-                            " presharedkey=other key", " network=", " auto=start", " pfs=", ""}));
+                            " presharedkey=other key", " network=auto", " auto=start", " pfs=Yes", ""}));
     EXPECT_FALSE(Contains(r.out + r.err, "other key"));
 }
 
@@ -453,17 +466,353 @@ TEST_F(Varnook, DeleteRemovesTheTunnelAndSaysWhenThereIsNone) {
 
     r = run({"delete", "a", "--kind", "ipsec"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(conf(), Crlf({"conn b", " left=%any", " Mac=", " right=3", " rightsubnet=4", " rightca=", " network=",
-                            " auto=start", " rekey=", " authmode=", " pfs=", ""}));
+    EXPECT_EQ(conf(), Crlf({"conn b", " left=%any", " Mac=", " right=3", " rightsubnet=4", " rightca=", " network=auto",
+                            " auto=start", " rekey=", " authmode=", " pfs=Yes", ""}));
     for (const auto& args : std::vector<std::vector<std::string>>{{"delete", "a", "--kind", "ipsec"},
                                                                   {"delete", "Office_1", "--kind", "ssltls"}}) {
         const std::string before = conf();
         r = run(args);
-        EXPECT_EQ(r.code, 1) << args[1];
+        EXPECT_EQ(r.code, 4) << args[1];
         EXPECT_TRUE(Contains(r.err, "there is no")) << r.err;
         EXPECT_EQ(conf(), before);
     }
     EXPECT_EQ(run({"list"}).out, "ipsec b\n");
+}
+
+
+// ---------------------------------------------------------------- defaults, names, messages
+
+// Options left out take the editor's defaults, and each tunnel shows its own values
+// however the next one in ipsec.conf is set.
+TEST_F(Varnook, AddIpsecTakesTheEditorsDefaultsAndShowsOnlyItsOwnValues) {
+    ASSERT_EQ(run({"add-ipsec", "--auth", "psk", "--name", "home", "--ip", "203.0.113.5", "--remote-subnet",
+                   "10.9.0.0/24", "--psk-stdin"},
+                  "key\n")
+                  .code,
+              0);
+    ASSERT_EQ(run({"add-ipsec", "--auth", "x509", "--name", "next", "--ip", "198.51.100.9", "--remote-subnet",
+                   "10.1.0.0/16", "--network", "LAN", "--authmode", "Sha", "--pfs", "NO"})
+                  .code,
+              0);
+    EXPECT_EQ(conf(), Crlf({"conn home", " left=%any", " right=203.0.113.5", " rightsubnet=10.9.0.0/24",
+                            " presharedkey=key", " network=auto", " auto=start", " pfs=Yes", "", "conn next",
+                            " left=%any", " Mac=", " right=198.51.100.9", " rightsubnet=10.1.0.0/16", " rightca=",
+                            " network=lan", " auto=start", " rekey=", " authmode=SHA", " pfs=No", ""}));
+    EXPECT_EQ(run({"show", "home", "--kind", "ipsec"}).out,
+              "kind: ipsec\nname: home\nauth: psk\nip: 203.0.113.5\nremote-subnet: 10.9.0.0/24\nnetwork: auto\n"
+              "pfs: yes\npsk-set: yes\n");
+
+    // A section written before, with empty network and PFS lines, keeps to itself.
+    platform::WriteFileAtomic(Frompath + "\\ipsec\\ipsec.conf",
+                              Crlf({"conn old", " left=%any", " right=192.0.2.1", " rightsubnet=10.0.0.0/8",
+                                    " presharedkey=k", " network=", " auto=start", " pfs=", "", "conn next",
+                                    " right=198.51.100.9", " network=lan", " pfs=No", ""}));
+    EXPECT_EQ(run({"show", "old", "--kind", "ipsec"}).out,
+              "kind: ipsec\nname: old\nauth: psk\nip: 192.0.2.1\nremote-subnet: 10.0.0.0/8\npsk-set: yes\n");
+}
+
+// Output names a tunnel as it is stored, however the command line spelt it.
+TEST_F(Varnook, OutputNamesTunnelsAsStored) {
+    addOffice1();
+    EXPECT_TRUE(Contains(run({"show", "office_1", "--kind", "ssltls"}).out, "name: Office_1\n"));
+    ProcessResult r = run({"add-ssltls", "--type", "Test", "--name", "office_1", "--no-adapter"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_TRUE(Contains(r.err, "tunnel Office_1 exists")) << r.err;
+    r = run({"add-ssltls", "--type", "Test", "--name", "office_1", "--no-adapter", "--replace"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "replaced ssltls Office_1\n");
+    EXPECT_EQ(run({"list"}).out, "ssltls Office_1\n");
+    r = run({"delete", "OFFICE_1", "--kind", "ssltls"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "deleted ssltls Office_1\n");
+}
+
+// Errors name the options; values of choices are taken in any case.
+TEST_F(Varnook, MessagesNameTheOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<std::string> ipsec = {"add-ipsec", "--auth", "x509", "--name", "n", "--remote-subnet", "10.0.0.0/8"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = ipsec;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Case cases[] = {
+        {with({"--ip", "1.2.3.4\nconn evil"}), "--ip cannot hold a line break"},
+        {with({"--ip", "1", "--ca-certificate", "CN=a\r\n right=x"}), "--ca-certificate cannot hold a line break"},
+        {with({"--ip", "1", "--mac", "00-11-22-33-44-55-66"}), "--mac: at most 17 characters"},
+        {{"add-ssltls", "--type", "Test", "--name", "x", "--no-adapter", "--remote-address", "1.2\n3"},
+         "--remote-address cannot hold a line break"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = run(c.args);
+        EXPECT_EQ(r.code, 1) << c.said;
+        EXPECT_TRUE(Contains(r.err, c.said)) << r.err;
+    }
+    EXPECT_EQ(conf(), "<missing>");
+    EXPECT_EQ(run(with({"--ip", "1", "--pfs", "YES", "--network", "Ras", "--authmode", "MD5"})).code, 0);
+    EXPECT_EQ(run({"list", "--kind", "IPSEC"}).out, "ipsec n\n");
+}
+
+// Spaces of a secret are part of it, from a file or from standard input alike.
+TEST_F(Varnook, SecretsKeepTheirSpaces) {
+    ASSERT_EQ(run({"add-ipsec", "--auth", "psk", "--name", "a", "--ip", "1", "--remote-subnet", "2", "--psk-stdin"},
+                  "  two spaces each side  \n")
+                  .code,
+              0);
+    ASSERT_EQ(run({"add-ipsec", "--auth", "psk", "--name", "b", "--ip", "1", "--remote-subnet", "2", "--psk-file",
+                   secretFile("k.txt", " one each side \r\n")})
+                  .code,
+              0);
+    EXPECT_TRUE(Contains(conf(), " presharedkey=  two spaces each side  \r\n")) << conf();
+    EXPECT_TRUE(Contains(conf(), " presharedkey= one each side \r\n")) << conf();
+}
+
+// ---------------------------------------------------------------- exit codes, --quiet, --json
+
+TEST_F(Varnook, AMissingTunnelHasItsOwnExitCode) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"delete", "Nope", "--kind", "ssltls"}, 4, ""},
+        {{"delete", "Nope", "--kind", "ipsec"}, 4, ""},
+        {{"delete", "Nope", "--kind", "ipsec", "--if-exists"}, 0, "absent ipsec Nope\n"},
+        {{"delete", "Nope", "--kind", "ssltls", "--if-exists", "--quiet"}, 0, ""},
+        {{"modify", "Nope", "--kind", "ssltls", "--remote-address", "1"}, 4, ""},
+        {{"modify", "Nope", "--kind", "ipsec", "--ip", "1"}, 4, ""},
+        {{"show", "Nope", "--kind", "ipsec"}, 4, ""},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args[3] << ": " << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    // With --json an error is one JSON object on standard error.
+    ProcessResult r = run({"delete", "Nope", "--kind", "ipsec", "--json"});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(r.err, "{\"error\":\"there is no IPsec tunnel Nope in " + JsonEscaped(Frompath) +
+                         "\\\\ipsec\\\\ipsec.conf\",\"code\":4}\n");
+    r = run({"list", "--colour", "--json"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "{\"error\":\"unrecognized option '--colour'\",\"code\":2}\n");
+    // --quiet leaves out the result, never the error.
+    addOffice1();
+    r = run({"list", "--quiet"});
+    EXPECT_EQ(r.out, "");
+    r = run({"show", "Nope", "--kind", "ssltls", "--quiet"});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_TRUE(Contains(r.err, "Nope")) << r.err;
+}
+
+// A service is set only for a stored tunnel: never for a path or an empty name, and
+// nothing runs for them.
+TEST_F(Varnook, SetServiceForATunnelThatIsNotThereChangesNothing) {
+    platform::WriteFileAtomic(config + "..\\outside.ovpn", "# Tunnel type: Test\r\n");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"set-service", "Nope", "--kind", "ssltls"},
+                                                                  {"set-service", "../outside", "--kind", "ssltls"},
+                                                                  {"set-service", "..\\outside"},
+                                                                  {"set-service", "", "--kind", "ssltls"},
+                                                                  {"set-service", "Nope", "--kind", "ipsec"}}) {
+        const ProcessResult r = run(args);
+        EXPECT_EQ(r.code, 4) << "'" << args[1] << "': " << r.err;
+        EXPECT_TRUE(Contains(r.err, "no service was set")) << r.err;
+        EXPECT_NE(platform::RegEnumerate(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\SSLTLS", nullptr,
+                                         nullptr),
+                  platform::kErrorSuccess)
+            << "no service script ran for '" << args[1] << "'";
+    }
+}
+
+// ---------------------------------------------------------------- modify
+
+TEST_F(Varnook, ModifyChangesSomeFieldsAndKeepsTheCertificateSet) {
+    addOffice1();
+    putWork("new-ca.pem", "new CA\r\n");
+    ProcessResult r = run({"modify", "office_1", "--kind", "ssltls", "--remote-port", "443", "--ca", work("new-ca.pem")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "modified ssltls Office_1\n");
+    std::string want = kOffice1;
+    want.replace(want.find("port 1194"), 9, "port 443");
+    EXPECT_EQ(get(config + "Office_1.ovpn"), want);
+    EXPECT_EQ(get(config + "Office_1_CA.pem"), "new CA\r\n");
+    // The keys not given again stay, as the tunnel file still names them.
+    EXPECT_EQ(get(config + "Office_1_Publickey.pem"), "public key\r\n");
+    EXPECT_EQ(get(config + "Office_1_Privatekey.pem"), "private key\r\n");
+
+    // Asked for what it is already: nothing is written.
+    const auto before = fs::last_write_time(platform::NativePath(config + "Office_1.ovpn"));
+    r = run({"modify", "Office_1", "--kind", "ssltls", "--remote-port", "443"});
+    EXPECT_EQ(r.out, "unchanged ssltls Office_1\n");
+    EXPECT_EQ(fs::last_write_time(platform::NativePath(config + "Office_1.ovpn")), before);
+
+    r = run({"modify", "Office_1", "--kind", "ssltls", "--dh", work("new-ca.pem")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "--dh: the tunnel type Test does not offer")) << r.err;
+    r = run({"modify", "Office_1", "--kind", "ssltls", "--pfs", "no"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(Contains(r.err, "--pfs is for --kind ipsec")) << r.err;
+}
+
+TEST_F(Varnook, ModifyKeepsTheIpsecSectionWhereItStands) {
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_EQ(run({"add-ipsec", "--auth", "psk", "--name", name, "--ip", "1", "--remote-subnet", "2", "--psk-stdin"},
+                      std::string("key ") + name + "\n")
+                      .code,
+                  0);
+    ProcessResult r = run({"modify", "b", "--kind", "ipsec", "--ip", "192.0.2.2", "--pfs", "no"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "modified ipsec b\n");
+    auto section = [](const std::string& name, const std::string& ip, const char* pfs) {
+        return std::vector<std::string>{"conn " + name, " left=%any", " right=" + ip, " rightsubnet=2",
+                                        " presharedkey=key " + name, " network=auto", " auto=start",
+                                        std::string(" pfs=") + pfs, ""};
+    };
+    std::vector<std::string> want;
+    for (const auto& part : {section("a", "1", "Yes"), section("b", "192.0.2.2", "No"), section("c", "1", "Yes")})
+        want.insert(want.end(), part.begin(), part.end());
+    EXPECT_EQ(conf(), Crlf(want)) << "the key is kept and b stays between a and c";
+
+    // To X.509, with the fields of that kind.
+    r = run({"modify", "b", "--kind", "ipsec", "--auth", "x509", "--mac", "00-11", "--authmode", "md5"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Contains(conf(), "conn b\r\n left=%any\r\n Mac=00-11\r\n right=192.0.2.2\r\n")) << conf();
+    EXPECT_TRUE(Contains(conf(), " authmode=MD5\r\n pfs=No\r\n\r\nconn c\r\n")) << conf();
+    // Back to psk needs a key.
+    r = run({"modify", "b", "--kind", "ipsec", "--auth", "psk"});
+    EXPECT_EQ(r.code, 2);
+}
+
+// ---------------------------------------------------------------- apply
+
+class VarnookApply : public Varnook {
+protected:
+    void SetUp() override {
+        Varnook::SetUp();
+        if (IsSkipped()) return;
+        putWork("ca.pem", "CA certificate\r\n");
+        putWork("client.pem", "public key\r\n");
+        putWork("client.key.pem", "private key\r\n");
+        secretFile("home.psk", "home key\n");
+    }
+    // The document in the work folder; its files are named relative to it.
+    std::string document(const std::string& tunnels) {
+        putWork("fleet.json", "{\"tunnels\": [" + tunnels + "]}");
+        return work("fleet.json");
+    }
+    // Every file of the configuration folder and ipsec.conf, with its time.
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> state() const {
+        std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+        std::vector<std::string> all = configFiles();
+        for (std::string& f : all) f = config + f;
+        all.push_back(Frompath + "\\ipsec\\ipsec.conf");
+        for (const std::string& f : all)
+            if (exists(f)) files[f] = {get(f), fs::last_write_time(platform::NativePath(f))};
+        return files;
+    }
+};
+
+const std::string kOfficeEntry =
+    R"({"kind": "ssltls", "name": "Office 1", "type": "Test", "remote_address": "192.0.2.7", "ca": "ca.pem",
+        "public_key": "client.pem", "private_key": "client.key.pem", "adapter": false})";
+const std::string kHomeEntry =
+    R"({"kind": "ipsec", "name": "home", "auth": "psk", "ip": "203.0.113.5", "remote_subnet": "10.9.0.0/24",
+        "psk_file": "home.psk"})";
+const std::string kBranchEntry =
+    R"({"kind": "ipsec", "name": "branch", "auth": "x509", "ip": "198.51.100.1", "remote_subnet": "10.1.0.0/16",
+        "mac": "00-11", "rekey": 3600, "authmode": "SHA", "pfs": "no"})";
+
+TEST_F(VarnookApply, ASecondRunFindsEverythingUnchangedAndWritesNothing) {
+    const std::string doc = document(kOfficeEntry + "," + kHomeEntry + "," + kBranchEntry);
+    ProcessResult r = run({"apply", doc, "--dry-run"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "would create ssltls Office_1\nwould create ipsec home\nwould create ipsec branch\n");
+    EXPECT_EQ(conf(), "<missing>");
+    EXPECT_FALSE(exists(config + "Office_1.ovpn"));
+
+    r = run({"apply", doc});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "created ssltls Office_1\ncreated ipsec home\ncreated ipsec branch\n");
+    EXPECT_EQ(get(config + "Office_1.ovpn"), kOffice1);
+    EXPECT_EQ(get(config + "Office_1_Privatekey.pem"), "private key\r\n");
+    EXPECT_EQ(conf(), Crlf({"conn home", " left=%any", " right=203.0.113.5", " rightsubnet=10.9.0.0/24",
+                            " presharedkey=home key", " network=auto", " auto=start", " pfs=Yes", "", "conn branch",
+                            " left=%any", " Mac=00-11", " right=198.51.100.1", " rightsubnet=10.1.0.0/16",
+                            " rightca=", " network=auto", " auto=start", " rekey=3600", " authmode=SHA", " pfs=No",
+                            ""}));
+
+    const auto before = state();
+    r = run({"apply", doc, "--json"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"dry_run\":false,\"tunnels\":[{\"result\":\"unchanged\",\"kind\":\"ssltls\",\"name\":\"Office_1\"},"
+                     "{\"result\":\"unchanged\",\"kind\":\"ipsec\",\"name\":\"home\"},"
+                     "{\"result\":\"unchanged\",\"kind\":\"ipsec\",\"name\":\"branch\"}]}\n");
+    EXPECT_EQ(state(), before) << "nothing written, no file's time changed";
+
+    // One value and one key file changed: only that tunnel changes, the others stay.
+    putWork("client.key.pem", "new private key\r\n");
+    secretFile("home.psk", "home key\n");
+    r = run({"apply", document(kOfficeEntry + "," + kHomeEntry + "," +
+                               std::string(kBranchEntry).replace(kBranchEntry.find("3600"), 4, "600"))});
+    EXPECT_EQ(r.out, "changed ssltls Office_1\nunchanged ipsec home\nchanged ipsec branch\n");
+    EXPECT_EQ(get(config + "Office_1_Privatekey.pem"), "new private key\r\n");
+    EXPECT_TRUE(Contains(conf(), " rekey=600\r\n")) << conf();
+    EXPECT_TRUE(conf().starts_with("conn home\r\n")) << "the changed section stays where it was";
+}
+
+TEST_F(VarnookApply, ATunnelThatCannotBeMadeStopsNothingElse) {
+    const std::string doc = document(
+        R"({"kind": "ipsec", "name": "nokey", "auth": "psk", "ip": "1", "remote_subnet": "2", "psk_file": "absent.psk"},)"
+        R"({"kind": "ssltls", "name": "odd", "type": "Test", "dh": "ca.pem"},)"
+        R"({"kind": "ipsec", "name": "typo", "auth": "x509", "ip": "1", "remote_subnet": "2", "pfs": "maybe"},)"
+        R"({"kind": "ipsec", "name": "extra", "auth": "x509", "ip": "1", "remote_subnet": "2", "colour": "red"},)"
+        R"({"kind": "pptp", "name": "old"},)" +
+        kHomeEntry);
+    const ProcessResult r = run({"apply", doc});
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(r.out, "failed ipsec nokey\nfailed ssltls odd\nfailed ipsec typo\nfailed ipsec extra\nfailed - old\n"
+                     "created ipsec home\n");
+    for (const char* said : {"absent.psk", "\"dh\": the tunnel type Test does not offer", "\"pfs\": \"maybe\"",
+                             "unknown field \"colour\"", "\"kind\" must be"})
+        EXPECT_TRUE(Contains(r.err, said)) << said << " in " << r.err;
+    EXPECT_EQ(run({"list"}).out, "ipsec home\n");
+}
+
+TEST_F(VarnookApply, PruneRemovesWhatTheDocumentDoesNotName) {
+    addOffice1();
+    ASSERT_EQ(run({"add-ipsec", "--auth", "x509", "--name", "old", "--ip", "1", "--remote-subnet", "2"}).code, 0);
+    const std::string doc = document(kHomeEntry);
+    ProcessResult r = run({"apply", doc, "--prune", "--dry-run"});
+    EXPECT_EQ(r.out, "would create ipsec home\nwould remove ssltls Office_1\nwould remove ipsec old\n");
+    EXPECT_EQ(run({"list"}).out, "ssltls Office_1\nipsec old\n");
+    r = run({"apply", doc, "--prune"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "created ipsec home\nremoved ssltls Office_1\nremoved ipsec old\n");
+    EXPECT_EQ(run({"list"}).out, "ipsec home\n");
+    EXPECT_EQ(run({"apply", doc, "--prune"}).out, "unchanged ipsec home\n");
+
+    // An entry whose kind is mistyped fails, and keeps the tunnel it names.
+    ASSERT_EQ(run({"add-ipsec", "--auth", "x509", "--name", "kept", "--ip", "1", "--remote-subnet", "2"}).code, 0);
+    r = run({"apply", document(kHomeEntry + R"(, {"kind": "ipsek", "name": "kept"})"), "--prune"});
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(r.out, "unchanged ipsec home\nfailed - kept\n");
+    EXPECT_EQ(run({"list"}).out, "ipsec home\nipsec kept\n");
+}
+
+TEST_F(VarnookApply, ADocumentThatCannotBeReadChangesNothing) {
+    for (const std::string& text : {std::string("{\"tunnels\": [}"), std::string("[]"), std::string("{\"tunnel\": []}"),
+                                    std::string(200, '[')}) {
+        putWork("bad.json", text);
+        const ProcessResult r = run({"apply", work("bad.json"), "--prune"});
+        EXPECT_EQ(r.code, 1) << text;
+        EXPECT_TRUE(Contains(r.err, "bad.json")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(run({"apply", work("absent.json")}).code, 1);
 }
 
 // ---------------------------------------------------------------- export, import
@@ -526,6 +875,25 @@ TEST_F(Varnook, ImportAsksForReplaceOrKeepWhenFilesExist) {
     r = run({"import", archive, "--replace"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(get(config + "Office_1.ovpn"), kOffice1);
+}
+
+// Like add and import, export replaces a file that is there only when asked to; the
+// file is named as it was given.
+TEST_F(Varnook, ExportToAnExistingFileNeedsReplace) {
+    addOffice1();
+    putWork("taken.zip", "not to be lost");
+    ProcessResult r = run({"export", "--to", "taken.zip"}, {}, /*inWork=*/true);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_TRUE(Contains(r.err, "--to: taken.zip exists already")) << r.err;
+    EXPECT_EQ(get(workProgramPath("taken.zip")), "not to be lost");
+
+    r = run({"export", "--to", "taken.zip", "--replace"}, {}, /*inWork=*/true);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Exported to: taken.zip\n");
+    EXPECT_NE(get(workProgramPath("taken.zip")), "not to be lost");
+    r = run({"export", "--to", "taken.zip", "--replace", "--json"}, {}, /*inWork=*/true);
+    EXPECT_EQ(r.out, "{\"result\":\"exported\",\"archive\":\"taken.zip\",\"encrypted\":false}\n");
+    EXPECT_EQ(run({"export", "--replace"}).code, 2) << "--replace is for --to";
 }
 
 // An archive made here, entries as given (names a hostile archive may carry).
@@ -638,7 +1006,7 @@ TEST_F(Varnook, SetServiceAndStartIpsecRunTheClientsBatchFiles) {
     EXPECT_EQ(GetRegistryValue(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\SSLTLS", "ImagePath"),
               RegVariant("\"" + Frompath + "\\bin\\openvpn-gui.exe\" --connect Office_1.ovpn"));
     r = run({"set-service", "Nope"});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 4);
     EXPECT_TRUE(Contains(r.err, "Nope")) << r.err;
 
     r = run({"start-ipsec"});

@@ -149,6 +149,34 @@ TEST_F(VarnookAndWindows, TheSameTunnelThroughTheEditorAndThroughVarnookGivesIde
     EXPECT_TRUE(shown.out.find("remote-address: 192.0.2.10\nremote-port: 1194\n") != std::string::npos) << shown.out;
 }
 
+// Options left out of add-ipsec are what the editor starts with: the same tunnel
+// saved in the editor untouched and made by varnook gives the same ipsec.conf.
+TEST_F(VarnookAndWindows, AddIpsecLeavesOutWhatTheEditorLeavesAtItsDefaults) {
+    writeSettings(ClientSettingsForm::Both);
+    gui::Form1& m = start();
+    click(m.BTNNEWIP);
+    gui::Form4* i = forms->find<gui::Form4>();
+    ASSERT_NE(i, nullptr);
+    i->CboxConfiguration->setCurrentIndex(1);
+    settle();
+    ASSERT_EQ(i->CboxConfiguration->currentText().toStdString(), "Preshared key");
+    type(i->TxtConfigName, "branch");
+    type(i->TxtIpaddress, "198.51.100.7");
+    type(i->TxtRemoteSubnet, "10.2.0.0/16");
+    type(i->Txtpresharedkey, "s3cret");
+    click(i->BtnUpdate);
+    ASSERT_EQ(forms->find<gui::Form4>(), nullptr);
+
+    const fs::path other = prefix.root() / "other-machine";
+    const ProcessResult r = varnook({"add-ipsec", "--auth", "psk", "--name", "branch", "--ip", "198.51.100.7",
+                                     "--remote-subnet", "10.2.0.0/16", "--psk-stdin"},
+                                    "s3cret\n", other);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(other / "drive_c" / "Program Files" / "OpenVPN" / "ipsec" / "ipsec.conf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              prefix.get(kInst + "\\ipsec\\ipsec.conf"));
+}
+
 TEST_F(VarnookAndWindows, TheWindowsListAndLoadWhatVarnookMade) {
     ASSERT_EQ(varnook({"add-ssltls", "--type", "Client", "--name", "Branch", "--remote-address", "198.51.100.4",
                        "--remote-port", "443", "--ca", native("C:\\certs\\ca.pem"), "--no-adapter"})
