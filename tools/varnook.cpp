@@ -4,8 +4,9 @@
 // standard input, never from the command line.
 //
 // Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage, 3 would replace
-// (nothing changed). Errors go to standard error, results to standard output: one
-// line of text each, or JSON with --json.
+// (nothing changed), 5 needs an elevated prompt (Windows; nothing changed). Errors go
+// to standard error, results to standard output: one line of text each, or JSON with
+// --json.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -31,6 +32,7 @@
 #include "platform/paths.h"
 #include "ssltls/tunnel_file.h"
 #include "ssltls/tunnel_setup.h"
+#include "machine_rights.h"
 
 #ifdef VVC_WITH_ZIP
 #include "archive/archive_files.h"
@@ -203,7 +205,8 @@ void Usage(std::ostream& out) {
     out << "\nSecrets (preshared keys, archive passwords) are read from a file readable by its\n"
            "owner only, or from standard input: the first line, without its line end.\n\n"
            "Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage,\n"
-           "3 would replace (nothing changed; --replace or --keep decide).\n\n"
+           "3 would replace (nothing changed; --replace or --keep decide).\n"
+           "On Windows: 5 needs an elevated prompt (a command that changes the machine).\n\n"
            "'varnook COMMAND --help' shows the help of one command.\n";
 }
 
@@ -928,6 +931,9 @@ int Run(int argc, char** argv) {
             return kDone;
         }
     }
+    // Before anything is read or written: a plain prompt on Windows cannot change the machine.
+    if (cli::RefusedForRights(command, cli::MayChangeMachine()))
+        throw Stop{cli::kNeedsElevationExitCode, cli::kNeedsElevationMessage, {}};
     const OptionSpec json{"json", false}, kind{"kind", true}, replace{"replace", false};
     if (command == "list") return List(Parse(command, argc, argv, 2, {json, kind}));
     if (command == "show") return Show(Parse(command, argc, argv, 2, {json, kind}));
