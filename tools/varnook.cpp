@@ -30,6 +30,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/running_mark.h"
 #include "ssltls/tunnel_file.h"
 #include "ssltls/tunnel_setup.h"
 #include "machine_rights.h"
@@ -931,6 +932,7 @@ int Run(int argc, char** argv) {
             return kDone;
         }
     }
+    platform::MarkProgramRunning();  // as the program's: the setup waits for varnook.exe too
     // Before anything is read or written: a plain prompt on Windows cannot change the machine.
     if (cli::RefusedForRights(command, cli::MayChangeMachine()))
         throw Stop{cli::kNeedsElevationExitCode, cli::kNeedsElevationMessage, {}};
