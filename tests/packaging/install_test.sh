@@ -10,19 +10,18 @@
 #   files and no stale one; the same with the MSIs;
 # - the MSI installs with msiexec /i /qn, the installed program starts, msiexec /x /qn
 #   leaves nothing.
-#   install_test.sh DIST_FOLDER STAGE WORK_FOLDER
-# STAGE is the staged installation the packages in DIST_FOLDER were made from.
+#   install_test.sh SETUP STAGE WORK_FOLDER
+# STAGE is the staged installation the setup and the MSI beside it were made from.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-dist="$(realpath "$1")"
+setup="$(realpath "$1")"
 stage="$(realpath "$2")"
 work="$3"
 mkdir -p "$work"
 work="$(realpath "$work")"
 bash "$here/../../scripts/deps.sh" wine64 fonts-wine xvfb x11-utils nsis wixl msitools zip
-setup="$(ls "$dist"/VarnookVelquistClient-*-setup.exe | head -1)"
 version="$(basename "$setup" | sed 's/^VarnookVelquistClient-\(.*\)-setup\.exe$/\1/')"
-msi="$dist/VarnookVelquistClient-$version-x64.msi"
+msi="$(dirname "$setup")/VarnookVelquistClient-$version-x64.msi"
 [ -f "$msi" ] || { echo "FAILED: no MSI beside $setup" >&2; exit 1; }
 . "$here/../../scripts/wine-machine.sh" "$work" wine-install
 fail() { echo "FAILED: $*" >&2; exit 1; }
