@@ -60,7 +60,8 @@ if [[ "$kinds" == *" msi "* ]]; then
   # wixl takes the sources' paths relative to the current folder.
   ln -s "$stage" "$work/stage"
   cp "$here/../../src/app/varnook-client.ico" "$here/varnook-client.wxs" "$work/"
-  (cd "$work" && wixl --arch x64 -D Win64=yes -D Version="$version" -D Stage=stage -D Icon=varnook-client.ico \
+  IFS=. read -r major minor patch <<<"$version"
+  (cd "$work" && wixl --arch x64 -D Win64=yes -D Version="$version" -D NextVersion="$major.$minor.$((patch + 1))" -D Stage=stage -D Icon=varnook-client.ico \
     -o "$out/$name-x64.msi" varnook-client.wxs files.wxs)
   [ -z "$sign" ] || "$sign" "$out/$name-x64.msi"
 fi

@@ -153,6 +153,10 @@ passed=$((passed + 1))
 
 msiexec /i "$work/packages/VarnookVelquistClient-$version-x64.msi"
 [ "$rc" = 0 ] && same_as "$old_stage" || fail "the older MSI did not install (exit code $rc)"
+# A rebuild of the same version (another product code) replaces it too.
+msiexec /i "$msi"
+[ "$rc" = 0 ] || fail "a rebuilt MSI of the same version ended with exit code $rc"
+same_as "$stage" && [ "$(entries)" = "$version" ] || fail "a rebuilt MSI of the same version did not replace the installed one: $(entries)"
 msiexec /i "$work/packages/VarnookVelquistClient-$raised-x64.msi"
 [ "$rc" = 0 ] || fail "the newer MSI over the older one ended with exit code $rc"
 same_as "$stage" || fail "after the MSI upgrade the installed files are not the new version's"
