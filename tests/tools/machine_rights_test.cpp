@@ -75,7 +75,8 @@ HANDLE PlainToken() {
     return plain;
 }
 
-// varnook.exe run with `token`; its exit code and standard error (CR LF made LF).
+// varnook.exe run with `token`; its exit code (minus the Windows error where it could
+// not start) and its output (CR LF made LF).
 ProcessResult RunWithToken(HANDLE token, const std::vector<std::string>& args, const fs::path& scratch) {
     std::wstring line = L"\"" + fs::path(BesideTestProgram("varnook.exe")).wstring() + L"\"";
     for (const std::string& a : args) line += L" \"" + fs::path(a).wstring() + L"\"";
@@ -101,6 +102,7 @@ ProcessResult RunWithToken(HANDLE token, const std::vector<std::string>& args, c
         CloseHandle(pi.hProcess);
     } else {
         result.err = "could not start varnook.exe with the plain token: error " + std::to_string(GetLastError());
+        result.code = -static_cast<int>(GetLastError());
     }
     for (HANDLE h : {in, out, err}) CloseHandle(h);
     if (result.code != -1) {
@@ -128,6 +130,11 @@ protected:
         if (!token_) GTEST_SKIP() << "the test runs without administrator rights: there is no plainer token to try";
         prefix_.emplace();
         root_ = prefix_->root();
+        fs::create_directories(root_ / "scratch");
+        // Windows lets a process start another with a token other than its own only
+        // with a privilege that administrators lack (Wine does not ask for it).
+        if (plain({"--version"}).code == -ERROR_PRIVILEGE_NOT_HELD)
+            GTEST_SKIP() << "this process may not start one with the filtered token";
         for (const char* dir : {"OpenVPN\\bin", "OpenVPN\\config", "OpenVPN\\templates", "OpenVPN\\ipsec", "scratch"})
             fs::create_directories(root_ / dir);
         const std::string key = "SOFTWARE\\OpenVPN-GUI";
