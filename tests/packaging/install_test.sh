@@ -4,7 +4,8 @@
 # - the setup installs silently (/S): the staged files in Program Files, the Start menu
 #   shortcut, one Add/Remove Programs entry; the installed program starts and shows
 #   its window; while it runs, the setup and the uninstaller stop with exit code 3 and
-#   change nothing; the uninstaller then leaves nothing behind;
+#   change nothing, and the setup's dialogs ask to close it (Cancel ends the setup,
+#   Retry goes on once it is closed); the uninstaller then leaves nothing behind;
 # - an upgrade: a setup of a raised version installed over an older one (which had a
 #   file the new one lacks and another with other bytes) leaves one entry, the new
 #   files and no stale one; the same with the MSIs;
@@ -19,7 +20,7 @@ stage="$(realpath "$2")"
 work="$3"
 mkdir -p "$work"
 work="$(realpath "$work")"
-bash "$here/../../scripts/deps.sh" wine64 fonts-wine xvfb x11-utils nsis wixl msitools zip
+bash "$here/../../scripts/deps.sh" wine64 fonts-wine xvfb x11-utils xdotool nsis wixl msitools zip
 version="$(basename "$setup" | sed 's/^VarnookVelquistClient-\(.*\)-setup\.exe$/\1/')"
 msi="$(dirname "$setup")/VarnookVelquistClient-$version-x64.msi"
 [ -f "$msi" ] || { echo "FAILED: no MSI beside $setup" >&2; exit 1; }
@@ -73,11 +74,21 @@ msiexec() { rc=0; "$wine" msiexec "$@" /qn </dev/null >/dev/null 2>&1 || rc=$?; 
 # Starts the installed program and waits for its window.
 start_program() {
   "$wine" "$windir\\varnook-client.exe" </dev/null >/dev/null 2>&1 &
+  program_pid=$!
   for _ in $(seq 120); do
     xwininfo -root -tree 2>/dev/null | grep -q "\"$product\"" && return 0
     sleep 0.5
   done
   fail "$1: the installed program showed no window"
+}
+# Ends the running program (the wine process started for it) but not the setup.
+stop_program() {
+  kill "$program_pid" 2>/dev/null || true
+  for _ in $(seq 60); do
+    xwininfo -root -tree 2>/dev/null | grep -q "\"$product\":" || return 0
+    sleep 0.5
+  done
+  fail "the program did not end"
 }
 stop_programs() {
   "$wineserver" -k >/dev/null 2>&1 || true
@@ -114,6 +125,38 @@ install_setup "$setup"
 uninstall
 [ "$rc" = 3 ] || fail "the uninstaller beside the running program ended with $rc, not 3"
 [ "$(state)" = "$before" ] || fail "the uninstaller beside the running program changed the installation"
+# In the dialogs the setup asks to close the program: Cancel ends it (exit code 1),
+# changing nothing; Retry once the program is closed goes on to the setup's pages.
+setup_window() { # the width of the setup's window, "" while there is none
+  xwininfo -root -tree 2>/dev/null | sed -n "s/.*\"$product Setup\": ([^)]*)  *\([0-9]*\)x.*/\1/p" | head -1
+}
+wait_setup_window() {
+  for _ in $(seq 60); do [ -n "$(setup_window)" ] && return 0; sleep 0.5; done
+  fail "$1"
+}
+press() { xdotool search --name "^$product Setup\$" key --window %1 "$1" 2>/dev/null; }
+"$wine" "$setup" </dev/null >/dev/null 2>&1 &
+setup_pid=$!
+wait_setup_window "the setup beside the running program showed no question"
+sleep 1
+press Escape
+rc=0
+wait "$setup_pid" || rc=$?
+[ "$rc" = 1 ] || fail "the setup's question answered Cancel ended with $rc, not 1"
+[ "$(state)" = "$before" ] || fail "the setup's question answered Cancel changed the installation"
+"$wine" "$setup" </dev/null >/dev/null 2>&1 &
+setup_pid=$!
+wait_setup_window "the setup beside the running program showed no question"
+question_width="$(setup_window)"
+stop_program
+sleep 1
+press Return
+for _ in $(seq 60); do
+  width="$(setup_window)"
+  [ -n "$width" ] && [ "$width" != "$question_width" ] && break
+  sleep 0.5
+done
+[ -n "$width" ] && [ "$width" != "$question_width" ] || fail "Retry after the program was closed did not go on to the setup's pages"
 stop_programs
 passed=$((passed + 1))
 
