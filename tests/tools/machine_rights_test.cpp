@@ -81,7 +81,11 @@ ProcessResult RunWithToken(HANDLE token, const std::vector<std::string>& args, c
     std::wstring line = L"\"" + fs::path(BesideTestProgram("varnook.exe")).wstring() + L"\"";
     for (const std::string& a : args) line += L" \"" + fs::path(a).wstring() + L"\"";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const fs::path outFile = scratch / "out", errFile = scratch / "err";
+    // Files of their own for each run: Windows may close the last run's handles to its
+    // files a moment after that run has ended.
+    static int runs = 0;
+    const std::string run = std::to_string(++runs);
+    const fs::path outFile = scratch / ("out" + run), errFile = scratch / ("err" + run);
     HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
