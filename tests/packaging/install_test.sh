@@ -75,6 +75,7 @@ msiexec() { rc=0; "$wine" msiexec "$@" /qn </dev/null >/dev/null 2>&1 || rc=$?; 
 start_program() {
   "$wine" "$windir\\varnook-client.exe" </dev/null >/dev/null 2>&1 &
   program_pid=$!
+  disown "$program_pid"  # ended by the test itself: no job report
   for _ in $(seq 120); do
     xwininfo -root -tree 2>/dev/null | grep -q "\"$product\"" && return 0
     sleep 0.5
