@@ -26,9 +26,12 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || rc=1
 wine_machine_end
 trap - EXIT
 
-# The program on a desktop (Xvfb, Qt's windows platform), and the installer as a
-# user runs it: installed silently, started, uninstalled.
+# The program on a desktop (Xvfb, Qt's windows platform); the packages as an
+# administrator uses them (setup, upgrade, MSI, a running program) and signed.
 VVC_WIN_BUILD_DIR="$build" bash scripts/desktop-check.sh || rc=1
 VVC_WIN_BUILD_DIR="$build" bash scripts/package-windows.sh >/dev/null || rc=1
-bash tests/packaging/install_test.sh dist/VarnookVelquistClient-*-setup.exe "$build" || rc=1
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+setup="dist/VarnookVelquistClient-$version-setup.exe"
+bash tests/packaging/install_test.sh "$setup" "$build/package-stage" "$build" || rc=1
+bash tests/packaging/signing_test.sh "$build/package-stage" "$version" "$build" "$setup" || rc=1
 exit "$rc"

@@ -9,5 +9,5 @@ bash scripts/deps.sh cmake g++-mingw-w64-x86-64-posix googletest nlohmann-json3-
 deps="$(bash scripts/windows-deps.sh)"
 build="${VVC_WIN_BUILD_DIR:-build-windows}"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVVC_WINDOWS_DEPS="$deps" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVVC_WERROR=ON -DVVC_WINDOWS_DEPS="$deps" >/dev/null
 cmake --build "$build" -j"$(nproc)" "$@"

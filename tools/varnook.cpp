@@ -5,9 +5,10 @@
 //
 // Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage, 3 would replace
 // (nothing changed), 4 no such tunnel (nothing changed), 5 some tunnels of an apply
-// failed (the others were made). Errors go to standard error, results to standard
-// output: one line of text each, or JSON with --json (an error too, on standard
-// error); --quiet leaves out the results.
+// failed (the others were made), 6 needs an elevated prompt (Windows; nothing
+// changed). Errors go to standard error, results to standard output: one line of
+// text each, or JSON with --json (an error too, on standard error); --quiet leaves
+// out the results.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -36,8 +37,10 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/running_mark.h"
 #include "ssltls/tunnel_file.h"
 #include "ssltls/tunnel_setup.h"
+#include "machine_rights.h"
 
 #ifdef VVC_WITH_ZIP
 #include "archive/archive_files.h"
@@ -223,7 +226,8 @@ const CommandInfo kCommands[] = {
 const char* const kExitCodes =
     "Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage,\n"
     "3 would replace (nothing changed; --replace or --keep decide),\n"
-    "4 no such tunnel (nothing changed), 5 some tunnels of an apply failed.\n";
+    "4 no such tunnel (nothing changed), 5 some tunnels of an apply failed,\n"
+    "6 needs an elevated prompt (Windows: a command that changes the machine).\n";
 
 const CommandInfo* FindCommand(std::string_view name) {
     for (const CommandInfo& c : kCommands)
@@ -1118,6 +1122,10 @@ int Run(int argc, char** argv) {
             return kDone;
         }
     }
+    platform::MarkProgramRunning();  // as the program's: the setup waits for varnook.exe too
+    // Before anything is read or written: a plain prompt on Windows cannot change the machine.
+    if (cli::RefusedForRights(command, cli::MayChangeMachine()))
+        throw Stop{cli::kNeedsElevationExitCode, cli::kNeedsElevationMessage, {}};
     const OptionSpec json{"json", false}, quiet{"quiet", false}, kind{"kind", true}, replace{"replace", false};
     auto parse = [&](std::initializer_list<OptionSpec> specs) {
         std::vector<OptionSpec> all = {json, quiet};

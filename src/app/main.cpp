@@ -10,6 +10,7 @@
 #include "gui/exit_when_shown.h"
 #include "gui/forms.h"
 #include "gui/qt_dialogs.h"
+#include "platform/running_mark.h"
 
 #ifndef _WIN32
 #include "app/sample_installation.h"
@@ -17,6 +18,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    vvc::platform::MarkProgramRunning();  // the setup and the uninstaller wait while it is there
     std::string setupError;
 #ifndef _WIN32
     try {
