@@ -640,13 +640,18 @@ int AddSslTls(const Arguments& args) {
     if (plan->askOverwrite && !args.has("replace")) WouldReplace(Kind::SslTls, plan->name);
 
     ConsoleDialogs dialogs;
+    // What went wrong with the adapter is told on standard error (varnook: lines) and
+    // the tunnel is saved all the same, as the editor saves it; the exit code says so.
+    bool adapterReady = true;
     if (plan->provisionAdapter && !args.has("no-adapter"))
-        ProvisionAdapter(dialogs, in.Frompath, path, plan->name, DriverWait::WaitForInstaller);
+        adapterReady = ProvisionAdapter(dialogs, in.Frompath, path, plan->name, DriverWait::WaitForInstaller);
     try {
         ExecuteSave(*plan);
     } catch (const std::exception& e) {
         Fail(e.what());
     }
+    if (!adapterReady)
+        Fail("the tunnel " + plan->name + " was saved, but no virtual adapter was installed and named after it");
     Report(args, plan->askOverwrite ? "replaced" : "added", Kind::SslTls, plan->name);
     return kDone;
 }
@@ -752,17 +757,21 @@ int Delete(const Arguments& args) {
 int SetService(const Arguments& args) {
     const std::string name = args.name();
     const Installation in = ReadInstallation();
+    // Only a stored tunnel is set as the service; an SSL/TLS name goes into the
+    // service's command line, so it must be a name the editor could have stored.
+    bool ssl = false, ip = false;
+    try {
+        ssl = ssltls::CleanTunnelName(name) == name && ssltls::CanDelete(in.other.path, name);
+        ip = !name.empty() && ipsec::SectionExists(in.Frompath, name);
+    } catch (const FileError& e) {
+        Fail(e.what());
+    }
     std::optional<Kind> kind;
     if (auto k = args.choice("kind", {"ssltls", "ipsec"})) {
         kind = *k == "ssltls" ? Kind::SslTls : Kind::Ipsec;
+        if (!(*kind == Kind::SslTls ? ssl : ip))
+            Fail(std::string("there is no ") + (*kind == Kind::SslTls ? "SSL/TLS" : "IPsec") + " tunnel " + name);
     } else {
-        const bool ssl = ssltls::TunnelExists(in.other.path, name);
-        bool ip = false;
-        try {
-            ip = ipsec::SectionExists(in.Frompath, name);
-        } catch (const FileError& e) {
-            Fail(e.what());
-        }
         if (ssl && ip) args.usage("both an SSL/TLS and an IPsec tunnel are named " + name + ": give --kind");
         if (!ssl && !ip) Fail("there is no tunnel " + name);
         kind = ssl ? Kind::SslTls : Kind::Ipsec;
