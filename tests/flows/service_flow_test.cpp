@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "flows/flow_fixture.h"
+#include "gui/picture_button.h"
 #include "ipsec/ipsec_editor.h"
 #include "platform/registry.h"
 
