@@ -41,8 +41,9 @@ struct BatchRun {
 // files have always been started, and waits at most `limit` for it to end.
 // It starts in its own folder; the program's current folder is neither used nor
 // changed. Windows: `cmd.exe /d /c` (no AutoRun command of the machine runs first),
-// without a console window, the path handed over so that no character of it ("&",
-// "%", parentheses) is taken as syntax. Linux: the stand-in script runs as a program.
+// without a console window, given only ".\<name>" so that no character of the folder
+// ("&", "%", parentheses) is taken as syntax (a name holding "%" is not started).
+// Linux: the stand-in script runs as a program.
 // Standard input is empty. A batch file still running at the limit goes on; its
 // output is read on and dropped, so it never blocks on a full pipe.
 BatchRun RunBatchFile(const std::string& path, std::chrono::milliseconds limit);

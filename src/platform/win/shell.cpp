@@ -7,8 +7,6 @@
 
 #include <shellapi.h>
 
-#include <cwchar>
-#include <cwctype>
 #include <vector>
 
 namespace vvc::platform {
@@ -65,11 +63,6 @@ WaitResult ShellOpenAndWait(const std::string& path, WindowState state, std::chr
 
 namespace {
 
-// The variable through which cmd gets the batch file's path. Expanded once, before
-// cmd looks for "&", "(" or quotes, so no character of the path is syntax; written
-// into the command line, a folder named "%TEMP%" would be expanded instead.
-constexpr wchar_t kPathVariable[] = L"VARNOOK_BATCH_FILE";
-
 struct Handle {
     HANDLE h = nullptr;
     Handle() = default;
@@ -97,27 +90,6 @@ std::wstring SystemFolder() {
         }
         buffer.resize(n);
     }
-}
-
-// Our environment with the batch file's path added (a block of "NAME=value\0"
-// entries, ending with an empty one).
-std::vector<wchar_t> EnvironmentWith(const std::wstring& batchPath) {
-    std::vector<wchar_t> block;
-    const std::wstring own = std::wstring(kPathVariable) + L"=";
-    if (wchar_t* env = GetEnvironmentStringsW()) {
-        for (const wchar_t* e = env; *e; e += wcslen(e) + 1) {
-            const std::size_t n = wcslen(e);
-            bool same = n >= own.size();
-            for (std::size_t i = 0; same && i < own.size(); ++i) same = std::towupper(e[i]) == own[i];
-            if (!same) block.insert(block.end(), e, e + n + 1);
-        }
-        FreeEnvironmentStringsW(env);
-    }
-    const std::wstring entry = own + batchPath;
-    block.insert(block.end(), entry.begin(), entry.end());
-    block.push_back(L'\0');
-    block.push_back(L'\0');
-    return block;
 }
 
 // The folder part of a path: up to its last separator ("C:\" keeps its separator).
@@ -178,6 +150,14 @@ BatchRun RunBatchFile(const std::string& path, std::chrono::milliseconds limit) 
         return run;
     }
     const std::wstring folder = FolderOf(batch);
+    // cmd is given the name only, from the folder it starts in: no character of the
+    // folder reaches cmd's parser, which would take "&", parentheses or "%TEMP%" as
+    // syntax. A "%" in the name itself would be expanded: such a name is refused.
+    const std::wstring name = batch.substr(folder.size() + (folder.size() == 3 ? 0 : 1));
+    if (name.find(L'%') != std::wstring::npos) {
+        run.reason = "cmd would take the \"%\" of its name as the start of a variable";
+        return run;
+    }
 
     // The output pipe: only its write end, and the empty input, go to the child.
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -212,18 +192,18 @@ BatchRun RunBatchFile(const std::string& path, std::chrono::milliseconds limit) 
     if (listed) startup.lpAttributeList = list;
 
     // cmd by its full path (never one found in the current folder); /d: no AutoRun
-    // command; /v:off: "!" in the path is text; /s /c: the outer quotes go, the path
-    // stays quoted. "0" is the argument the client's batch files get.
+    // command of the machine runs first; /v:off: "!" is text; /s /c: the outer quotes
+    // go, the name stays quoted. ".\" finds the batch file in the folder cmd starts in,
+    // also where the machine keeps the current folder out of the program search
+    // (NoDefaultCurrentDirectoryInExePath). "0" is the argument the client's batch
+    // files have always been given.
     const std::wstring cmd = SystemFolder() + L"\\cmd.exe";
-    std::wstring commandLine =
-        L"\"" + cmd + L"\" /d /v:off /s /c \"\"%" + std::wstring(kPathVariable) + L"%\" 0\"";
-    std::vector<wchar_t> environment = EnvironmentWith(batch);
+    std::wstring commandLine = L"\"" + cmd + L"\" /d /v:off /s /c \"\".\\" + name + L"\" 0\"";
 
     PROCESS_INFORMATION process{};
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
-    const BOOL started = CreateProcessW(cmd.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
-                                        environment.data(), folder.empty() ? nullptr : folder.c_str(),
-                                        &startup.StartupInfo, &process);
+    const DWORD flags = CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const BOOL started = CreateProcessW(cmd.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                        folder.c_str(), &startup.StartupInfo, &process);
     const DWORD startError = GetLastError();
     if (listed) DeleteProcThreadAttributeList(list);
     // The child holds its own copies: the pipe ends when the last of them closes.

@@ -83,8 +83,10 @@ using namespace std::chrono_literals;
 using test::WinTestDir;
 
 // A batch file runs through cmd in its own folder: a folder whose name cmd would
-// otherwise take as syntax ("&", parentheses) or expand ("%TEMP%") is its %CD%, and
-// it gets the argument "0". Its exit code and last output lines come back.
+// otherwise take as syntax ("&", parentheses) or expand ("%TEMP%") is its current
+// folder, and it gets the argument "0". Its exit code and last output lines come back.
+// The folder is printed by "cd", which prints %CD%: Wine's cmd (not Windows') expands
+// "%TEMP%" again inside the value of %CD% itself.
 TEST(WinBatchFile, RunsInItsOwnFolderAndKeepsItsExitCodeAndLastLines) {
     WinTestDir dir;
     const std::string name = "a&b (x) %TEMP%";
@@ -96,7 +98,7 @@ TEST(WinBatchFile, RunsInItsOwnFolderAndKeepsItsExitCodeAndLastLines) {
         int exitCode;
         std::vector<std::string> lines;
     } cases[] = {
-        {"folder and argument", "@echo off\r\necho %CD%\r\necho [%1]\r\n", 0, {folder, "[0]"}},
+        {"folder and argument", "@echo off\r\ncd\r\necho [%1]\r\n", 0, {folder, "[0]"}},
         {"failure on standard error",
          "@echo off\r\necho working\r\necho run: cannot write the log 1>&2\r\nexit /b 1\r\n", 1,
          {"working", "run: cannot write the log"}},
@@ -129,7 +131,8 @@ TEST(WinBatchFile, OneStillRunningAtTheLimitGoesOn) {
 TEST(WinBatchFile, NothingToRun) {
     WinTestDir dir;
     dir.mkdir("folder.bat");
-    for (const std::string& path : {dir / "missing.bat", std::string(), dir / "folder.bat"}) {
+    dir.put("50%.bat", "@exit /b 0\r\n");
+    for (const std::string& path : {dir / "missing.bat", std::string(), dir / "folder.bat", dir / "50%.bat"}) {
         SCOPED_TRACE(path);
         const platform::BatchRun run = platform::RunBatchFile(path, 1s);
         EXPECT_EQ(run.outcome, platform::WaitResult::NotStarted);
