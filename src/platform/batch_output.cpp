@@ -25,20 +25,31 @@ void OutputTail::add(const char* data, std::size_t size) {
     }
 }
 
+namespace {
+
+// A line as it is shown: without the blanks at its end ("echo text 1>&2" writes the
+// one before the redirection); "" for a blank line.
+std::string Shown(const std::string& line) {
+    const std::size_t end = line.find_last_not_of(" \t");
+    return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+}
+
+}  // namespace
+
 void OutputTail::endLine() {
-    const bool blank = current_.find_first_not_of(" \t") == std::string::npos;
-    if (!blank) {
+    std::string line = Shown(current_);
+    if (!line.empty()) {
         if (lines_.size() == kBatchOutputLines) lines_.erase(lines_.begin());
-        lines_.push_back(current_);
+        lines_.push_back(std::move(line));
     }
     current_.clear();
 }
 
 std::vector<std::string> OutputTail::lines() const {
     std::vector<std::string> out = lines_;
-    if (current_.find_first_not_of(" \t") != std::string::npos) {
+    if (std::string line = Shown(current_); !line.empty()) {
         if (out.size() == kBatchOutputLines) out.erase(out.begin());
-        out.push_back(current_);
+        out.push_back(std::move(line));
     }
     return out;
 }

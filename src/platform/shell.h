@@ -51,7 +51,7 @@ BatchRun RunBatchFile(const std::string& path, std::chrono::milliseconds limit);
 namespace detail {
 
 // The last lines of an output stream, bounded: lines end at LF, CR LF or a lone CR;
-// blank lines are dropped.
+// blanks at a line's end and blank lines are dropped.
 class OutputTail {
 public:
     void add(const char* data, std::size_t size);

@@ -99,8 +99,9 @@ TEST(BatchFile, RunsInItsOwnFolderAndKeepsItsExitCodeAndLastLines) {
          {fs::canonical(prefix.native(folder)).string(), "[0]"}},
         {"failure on standard error", "#!/bin/sh\necho working\necho 'run: cannot write the log' >&2\nexit 1\n", 1,
          {"working", "run: cannot write the log"}},
-        // CR LF and lone CR end lines, blank lines go, an unfinished last line counts.
-        {"line ends", "#!/bin/sh\nprintf 'a\\r\\n\\r\\nb\\rc\\n  \\nd'\n", 0, {"a", "b", "c", "d"}},
+        // CR LF and lone CR end lines, blank lines and blanks at the end go, an
+        // unfinished last line counts.
+        {"line ends", "#!/bin/sh\nprintf 'a \\r\\n\\r\\nb\\rc\\n  \\nd'\n", 0, {"a", "b", "c", "d"}},
         {"no output", "exit 7\n", 7, {}},
     };
     for (const Case& c : cases) {
