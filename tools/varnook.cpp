@@ -668,13 +668,18 @@ int AddSslTls(const Arguments& args) {
     if (plan->askOverwrite && !args.has("replace")) WouldReplace(Kind::SslTls, StoredName(in, plan->name));
 
     ConsoleDialogs dialogs;
+    // What went wrong with the adapter is told on standard error (varnook: lines) and
+    // the tunnel is saved all the same, as the editor saves it; the exit code says so.
+    bool adapterReady = true;
     if (plan->provisionAdapter && !args.has("no-adapter"))
-        ProvisionAdapter(dialogs, in.Frompath, path, plan->name, DriverWait::WaitForInstaller);
+        adapterReady = ProvisionAdapter(dialogs, in.Frompath, path, plan->name, DriverWait::WaitForInstaller);
     try {
         ExecuteSave(*plan);
     } catch (const std::exception& e) {
         Fail(e.what());
     }
+    if (!adapterReady)
+        Fail("the tunnel " + StoredName(in, plan->name) + " was saved, but no virtual adapter was installed and named after it");
     Report(args, plan->askOverwrite ? "replaced" : "added", Kind::SslTls, StoredName(in, plan->name));
     return kDone;
 }
@@ -939,6 +944,8 @@ bool IpsecServiceTunnel(const Installation& in, const std::string& name) {
 int SetService(const Arguments& args) {
     std::string name = args.name();
     const Installation in = ReadInstallation();
+    // Only a stored tunnel is set as the service; an SSL/TLS name goes into the
+    // service's command line, so it must be a name the editor could have stored.
     std::optional<Kind> kind;
     if (auto k = args.choice("kind", {"ssltls", "ipsec"})) {
         kind = *k == "ssltls" ? Kind::SslTls : Kind::Ipsec;

@@ -19,7 +19,7 @@
 #include "app/tunnel_list.h"
 #include "common/file_helpers.h"
 #include "common/registry_helpers.h"
-#include "gui/busy_cursor.h"
+#include "gui/batch_wait.h"
 #include "gui/look.h"
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
@@ -365,22 +365,22 @@ void Form1::options_Click() { forms().show(forms().form3()); }
 void Form1::mnAbout_Click() { forms().show(forms().about()); }
 
 void Form1::start_ipsec_Click() {
-    if (!StartBatch(dialogs(), StartIpsecBatch(Frompath))) return;
+    if (!StartBatch(dialogs(), StartIpsecBatch(Frompath), WaitResponsively)) return;
     dialogs().message("IPsec Started", {}, Buttons::Ok, Icon::None);
 }
 
 void Form1::ipseclog_Click() { RunBrowser(IpsecLog(winpath)); }
 
-void Form1::DIPsecs_Click() { StartBatch(dialogs(), DeleteIpsecServiceBatch(Frompath)); }
+void Form1::DIPsecs_Click() { StartBatch(dialogs(), DeleteIpsecServiceBatch(Frompath), WaitResponsively); }
 
-void Form1::delssltls_Click() { StartBatch(dialogs(), DeleteSslTlsServiceBatch(Frompath)); }
+void Form1::delssltls_Click() { StartBatch(dialogs(), DeleteSslTlsServiceBatch(Frompath), WaitResponsively); }
 
 void Form1::StartupVPN_Click() {
     if (LBTunnels->count() == 0) {
         StartupVPN->setEnabled(false);
         return;
     }
-    SetAsService(dialogs(), Frompath, selectedEntry(), [] { return std::make_shared<BusyCursor>(); });
+    SetAsService(dialogs(), Frompath, selectedEntry(), WaitResponsively);
 }
 
 }  // namespace vvc::gui

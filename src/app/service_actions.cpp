@@ -5,6 +5,8 @@
 #include "gui/dialogs.h"
 #include "platform/shell.h"
 
+#include <thread>
+
 namespace vvc {
 
 std::string StartIpsecBatch(const std::string& Frompath) { return Frompath + "\\ipsec\\startipsec.bat"; }
@@ -23,10 +25,55 @@ std::string ServiceImagePath(const std::string& Frompath, const std::string& tun
     return "\"" + Frompath + "\\bin\\openvpn-gui.exe\" --connect " + tunnelName + ".ovpn";
 }
 
-bool StartBatch(gui::Dialogs& dialogs, const std::string& file) {
-    if (FileExists(file) && RunBrowser1(file)) return true;
-    ReportBatchNotStarted(dialogs, file);
+platform::BatchRun RunBatch(const std::string& file, std::chrono::milliseconds limit, const Waiter& waiter,
+                            const std::function<void()>& meanwhile) {
+    platform::BatchRun run;
+    if (!FileExists(file)) {
+        if (meanwhile) meanwhile();
+        return run;
+    }
+    const auto job = [&] { run = platform::RunBatchFile(file, limit); };
+    if (waiter) {
+        waiter(job, meanwhile);
+    } else if (meanwhile) {
+        std::thread worker(job);
+        meanwhile();
+        worker.join();
+    } else {
+        job();
+    }
+    return run;
+}
+
+std::string BatchFailedText(const std::string& file, const platform::BatchRun& run) {
+    std::string text = "The batch file failed with exit code " + std::to_string(run.exitCode) + ": " + file;
+    if (!run.lastLines.empty()) text += "\n\nIts last output:";
+    for (const std::string& line : run.lastLines) text += "\n" + line;
+    return text;
+}
+
+bool ReportBatchRun(gui::Dialogs& dialogs, const std::string& file, const platform::BatchRun& run,
+                    std::chrono::milliseconds limit, bool mustFinish) {
+    switch (run.outcome) {
+    case platform::WaitResult::NotStarted: ReportBatchNotStarted(dialogs, file); return false;
+    case platform::WaitResult::Finished:
+        if (run.exitCode == 0) return true;
+        dialogs.message(BatchFailedText(file, run), {}, gui::Buttons::Ok, gui::Icon::Exclamation);
+        return false;
+    case platform::WaitResult::TimedOut:
+        if (!mustFinish) return true;  // started, as far as anyone can tell
+        dialogs.message("The batch file did not finish within " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                            " seconds: " + file,
+                        {}, gui::Buttons::Ok, gui::Icon::Exclamation);
+        return false;
+    }
     return false;
+}
+
+bool StartBatch(gui::Dialogs& dialogs, const std::string& file, const Waiter& waiter,
+                std::chrono::milliseconds limit) {
+    return ReportBatchRun(dialogs, file, RunBatch(file, limit, waiter), limit, false);
 }
 
 void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file) {
@@ -36,22 +83,12 @@ void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file) {
 }
 
 bool SetAsService(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& entry,
-                  const BusyScope& busy) {
-    if (!IsSslTlsServiceEntry(entry)) return StartBatch(dialogs, StartServiceBatch(Frompath));
+                  const Waiter& waiter) {
+    if (!IsSslTlsServiceEntry(entry)) return StartBatch(dialogs, StartServiceBatch(Frompath), waiter);
     // The service script creates the service key; ImagePath is written once it has
-    // finished, so the two never race.
+    // finished (or is still running at the limit), so the two never race.
     const std::string script = StartSslTlsServiceBatch(Frompath);
-    platform::WaitResult result;
-    {
-        const auto scope = busy ? busy() : nullptr;
-        result = FileExists(script) ? platform::ShellOpenAndWait(script, platform::WindowState::Hidden,
-                                                                 kServiceScriptLimit)
-                                    : platform::WaitResult::NotStarted;
-    }
-    if (result == platform::WaitResult::NotStarted) {
-        ReportBatchNotStarted(dialogs, script);
-        return false;
-    }
+    if (!StartBatch(dialogs, script, waiter)) return false;
     const std::string name = ServiceTunnelName(entry);
     long error = platform::kErrorSuccess;
     if (!SetRegistryValue(RegRoot::LocalMachine, std::string(kSslTlsServiceKey), std::string(kImagePathValue),

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shell.h"
+
 namespace vvc {
 
 namespace gui {
@@ -37,25 +39,44 @@ std::string ServiceTunnelName(std::string_view entry);
 //   "<Frompath>\bin\openvpn-gui.exe" --connect <name>.ovpn
 std::string ServiceImagePath(const std::string& Frompath, const std::string& tunnelName);
 
-// Starts a batch file of the client installation hidden (RunBrowser1). A missing
-// file, or one that cannot be started, is told to the user naming it. True when it
-// was started.
-bool StartBatch(gui::Dialogs& dialogs, const std::string& file);
+// How a wait on a batch file is spent. `job` runs the batch file and waits for it;
+// `meanwhile`, when set, runs on the caller's thread while the job runs (a box for
+// the user), and the wait goes on after it. The windows keep painting and answering
+// while they wait (gui::WaitResponsively); left empty, the caller's thread waits.
+using Waiter = std::function<void(const std::function<void()>& job, const std::function<void()>& meanwhile)>;
+
+// How long the program waits for a service or IPsec batch file; one still running
+// then counts as started.
+inline constexpr std::chrono::seconds kServiceScriptLimit{30};
+
+// Runs a batch file of the client installation (platform::RunBatchFile) through
+// `waiter`; a file that does not exist (FileExists) is not started.
+platform::BatchRun RunBatch(const std::string& file, std::chrono::milliseconds limit, const Waiter& waiter = {},
+                            const std::function<void()>& meanwhile = {});
+
+// Tells the user what went wrong with a run, naming the batch file: not started, a
+// non-zero exit code (with its last output lines), or, when `mustFinish`, not ended
+// within `limit`. True when nothing went wrong.
+bool ReportBatchRun(gui::Dialogs& dialogs, const std::string& file, const platform::BatchRun& run,
+                    std::chrono::milliseconds limit, bool mustFinish);
+// The text for a batch file that ended with a non-zero exit code.
+std::string BatchFailedText(const std::string& file, const platform::BatchRun& run);
+
+// Runs a batch file of the client installation and waits for it up to `limit`
+// (one still running then counts as started). What went wrong is told, naming the
+// file. True when it ended with exit code 0 or is still running.
+bool StartBatch(gui::Dialogs& dialogs, const std::string& file, const Waiter& waiter = {},
+                std::chrono::milliseconds limit = kServiceScriptLimit);
 // Tells the user that a batch file was not started: that it does not exist, or that
 // it could not be started.
 void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file);
 
-// Held while the program waits on a batch file: the windows show a busy cursor.
-using BusyScope = std::function<std::shared_ptr<void>()>;
-
-// How long "Set as service" waits for the service script before writing ImagePath.
-inline constexpr std::chrono::seconds kServiceScriptLimit{30};
-
 // "Set as service" on a tunnel list entry. An SSL/TLS entry: the service script
 // creates the service key and is waited for, then ImagePath names the tunnel; any
-// other entry starts startservice.bat. What fails is told. True when done.
+// other entry starts startservice.bat (StartBatch). What fails is told (a script
+// that ends with a non-zero exit code is a failure). True when done.
 bool SetAsService(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& entry,
-                  const BusyScope& busy = {});
+                  const Waiter& waiter = {});
 // What "Set as service" tells when ImagePath could not be written, from the
 // registry's result code: the service key is missing, access to it is denied, or
 // the registry could not be written; it names the key and the tunnel.

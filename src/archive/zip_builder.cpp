@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "archive/archive_files.h"
-#include "platform/paths.h"
+#include "platform/files.h"
 
 namespace vvc::archive {
 
@@ -175,13 +175,42 @@ std::int32_t ZipPasswordCallback(char* buffer, std::int32_t size, std::int32_t, 
 
 }  // namespace mZip
 
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool HasDrive(const std::string& p) {
+    return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+// A path as it was found while the base folder was the current one: a relative name
+// lies in the base folder, a name from the root ("\x.zip") on the base folder's drive.
+// A path with a drive, and a native path ("/..." on Linux), stays as it is.
+std::string ResolvedFrom(const std::string& base, const std::string& path) {
+    if (path.empty() || HasDrive(path)) return path;
+    if (IsSeparator(path[0])) {
+#ifdef _WIN32
+        if (path.size() > 1 && IsSeparator(path[1])) return path;  // a share: \\server\...
+        return HasDrive(base) ? base.substr(0, 2) + path : path;
+#else
+        return path;  // a native path, or the root of drive C in the prefix
+#endif
+    }
+    return base + (IsSeparator(base.back()) ? "" : "\\") + path;
+}
+
+}  // namespace
+
 std::int32_t RunZipArchive(cZip& zip, ZipOptions& options, const std::vector<std::string>& specs, std::int32_t count) {
     mZip::ZipCancelled = false;
     mZip::PasswordAsked = false;
     mZip::CurrentZip = &zip;
 
+    // The file specs are found from the base folder; the program's current folder is
+    // never changed (a folder held as current cannot be removed while we run).
     const std::string base = options.rootDir.value_or(std::string());
-    if (!detail::TrimSpaces(base).empty()) platform::SetCurrentDirectory(base);
+    const bool hasBase = !detail::TrimSpaces(base).empty();
+    if (hasBase && !platform::DirectoryExists(base)) throw FileError(base, "The folder does not exist");
+    const std::string archive = hasBase ? ResolvedFrom(base, zip.ZipFile()) : zip.ZipFile();
 
     ZipCallbacks callbacks{mZip::ZipPrintCallback, mZip::ZipCommentCallback, mZip::ZipPasswordCallback,
                            mZip::ZipServiceCallback};
@@ -200,7 +229,7 @@ std::int32_t RunZipArchive(cZip& zip, ZipOptions& options, const std::vector<std
         list.entries[static_cast<std::size_t>(k)] = specs[static_cast<std::size_t>(k)].c_str();
     list.entries[static_cast<std::size_t>(count) + 1] = kEmpty;
 
-    return ZpArchive(count, zip.ZipFile().c_str(), &list);
+    return ZpArchive(count, archive.c_str(), &list);
 }
 
 }  // namespace vvc::archive

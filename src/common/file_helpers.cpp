@@ -23,10 +23,12 @@ bool SingleFileExists(const std::string& fname) {
 
 bool RunBrowser(const std::string& strURL) { return platform::ShellOpen(strURL, platform::WindowState::Normal); }
 
-bool RunBrowser1(const std::string& strURL) { return platform::ShellOpen(strURL, platform::WindowState::Hidden); }
+bool RunBrowser1(const std::string& strURL) {
+    return platform::RunBatchFile(strURL, std::chrono::milliseconds(0)).outcome != platform::WaitResult::NotStarted;
+}
 
 bool RunBrowser1AndWait(const std::string& strURL, std::chrono::milliseconds limit) {
-    return platform::ShellOpenAndWait(strURL, platform::WindowState::Hidden, limit) == platform::WaitResult::Finished;
+    return platform::RunBatchFile(strURL, limit).outcome == platform::WaitResult::Finished;
 }
 
 void Rename(const std::string& fname, const std::string& Nfname) {

@@ -18,8 +18,9 @@ bool SingleFileExists(const std::string& fname);
 
 // "Open" a document in a normal window. Returns false when nothing was started.
 bool RunBrowser(const std::string& strURL);
-// "Open" a batch file or program hidden, with the argument "0". Returns false when
-// nothing was started (callers report that, naming the file).
+// Run a batch file in its own folder, without a window, with the argument "0"
+// (platform::RunBatchFile), not waiting for it. Returns false when nothing was
+// started (callers report that, naming the file).
 bool RunBrowser1(const std::string& strURL);
 // RunBrowser1, then wait (bounded) for it to end. Returns false when it could not be
 // started or did not end within `limit`.

@@ -11,7 +11,7 @@ namespace vvc::platform {
 // else $XDG_DATA_HOME/varnook-client, else ~/.local/share/varnook-client.
 // Read anew at every call, so tests can point it elsewhere; a relative value is made
 // absolute against the current folder of the first call that sees it (the programs
-// call this first thing), so a later change of folder does not move the prefix.
+// call this first thing), so a later change of folder (a test's) does not move it.
 std::filesystem::path Prefix();
 
 // Program path (code page) -> native path. Linux rules:

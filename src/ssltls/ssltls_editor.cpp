@@ -13,7 +13,7 @@
 #include "app/main_window.h"
 #include "app/service_actions.h"
 #include "common/file_helpers.h"
-#include "gui/busy_cursor.h"
+#include "gui/batch_wait.h"
 #include "gui/look.h"
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
@@ -318,8 +318,9 @@ void Form2::Form_Load() {
                               {}, Buttons::Ok, Icon::Exclamation);
     });
     if (TxtRemotePort->text().isEmpty()) setField(kRemotePort, Text(kDefaultRemotePort));
-    // Refreshes the adapter list for a later save.
-    run([&] { StartBatch(dialogs(), ShowAdaptersBatchPath(main.path)); });
+    // Refreshes the adapter list for a later save, which waits for the lister itself:
+    // the window opens without waiting.
+    run([&] { StartBatch(dialogs(), ShowAdaptersBatchPath(main.path), {}, std::chrono::milliseconds(0)); });
     run([this] { Visibility(); });
 }
 
@@ -437,8 +438,7 @@ void Form2::declinedPath() {
 
 void Form2::provisionAdapter(const std::string& name) {
     const MainWindowState& main = forms().main();
-    ProvisionAdapter(dialogs(), main.Frompath, main.path, name, DriverWait::AskUser,
-                     [] { return std::make_shared<BusyCursor>(); });
+    ProvisionAdapter(dialogs(), main.Frompath, main.path, name, DriverWait::AskUser, WaitResponsively);
 }
 
 void Form2::BtnUpdate_Click() {

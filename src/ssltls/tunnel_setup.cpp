@@ -29,41 +29,28 @@ std::vector<Field> FieldsNotOffered(const TemplateFieldSet& set, const TunnelFie
     return refused;
 }
 
-namespace {
-
-// Runs a batch file and waits for it; false (told, naming it) when it did not run to its end.
-bool RunAndWait(gui::Dialogs& dialogs, const std::string& batch, std::chrono::seconds limit, const BusyScope& busy) {
-    if (!FileExists(batch)) {
-        ReportBatchNotStarted(dialogs, batch);
-        return false;
-    }
-    bool finished = false;
-    {
-        const auto scope = busy ? busy() : nullptr;
-        finished = RunBrowser1AndWait(batch, limit);
-    }
-    if (!finished)
-        dialogs.message("The batch file could not be started or did not finish within " +
-                            std::to_string(limit.count()) + " seconds: " + batch,
-                        {}, Buttons::Ok, Icon::Exclamation);
-    return finished;
-}
-
-}  // namespace
-
-void ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& path,
-                      const std::string& name, DriverWait wait, const BusyScope& busy) {
+bool ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& path,
+                      const std::string& name, DriverWait wait, const Waiter& waiter) {
     const std::string installer = AddTapBatchPath(Frompath);
-    if (wait == DriverWait::AskUser) {
-        if (StartBatch(dialogs, installer))
+    bool installed = false;
+    if (!FileExists(installer)) {
+        ReportBatchNotStarted(dialogs, installer);  // no installer: nothing to wait for
+    } else if (wait == DriverWait::AskUser) {
+        // The box stays up while the installer runs; once the user closes it, the
+        // rest of the installer's time is waited for, so its outcome is known.
+        const auto box = [&] {
             dialogs.message(std::string(kDriversText), std::string(kDriversTitle), Buttons::Ok, Icon::None);
+        };
+        installed = ReportBatchRun(dialogs, installer, RunBatch(installer, kInstallerLimit, waiter, box),
+                                   kInstallerLimit, false);
     } else {
-        RunAndWait(dialogs, installer, kInstallerLimit, busy);
+        installed = ReportBatchRun(dialogs, installer, RunBatch(installer, kInstallerLimit, waiter), kInstallerLimit,
+                                   true);
     }
 
     // The list is read once the lister has rewritten it.
     const std::string lister = ShowAdaptersBatchPath(path);
-    const bool listed = RunAndWait(dialogs, lister, kListerLimit, busy);
+    const bool listed = ReportBatchRun(dialogs, lister, RunBatch(lister, kListerLimit, waiter), kListerLimit, true);
 
     AdapterNamingResult named;
     try {
@@ -72,11 +59,17 @@ void ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const 
         // The tunnel is saved all the same; only its adapter keeps the name it has.
         dialogs.message(std::string(e.what()) + "\n\nNo network adapter was named " + name + ".", {}, Buttons::Ok,
                         Icon::Exclamation);
-        return;
+        return false;
     }
     switch (named.outcome) {
-    case AdapterNaming::Named:
-    case AdapterNaming::NoNewAdapter: break;
+    case AdapterNaming::Named: return true;
+    case AdapterNaming::NoNewAdapter:
+        // After a failed step, said already.
+        if (installed && listed)
+            dialogs.message("The adapter list " + AdapterListPath(path) + " names no new network adapter (" +
+                                std::string(kNewAdapterPrefix) + "...), so none was named " + name + ".",
+                            {}, Buttons::Ok, Icon::Exclamation);
+        break;
     case AdapterNaming::ListMissing:
         // Said already when the lister did not run.
         if (listed)
@@ -90,6 +83,7 @@ void ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const 
                         {}, Buttons::Ok, Icon::Exclamation);
         break;
     }
+    return false;
 }
 
 }  // namespace vvc::ssltls

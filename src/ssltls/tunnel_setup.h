@@ -39,9 +39,11 @@ enum class DriverWait {
 
 // Installs a virtual adapter for the new tunnel `name` and names it: the installer
 // (addtap.bat), then the lister (showadapters.bat, waited for), then the first "LAN-"
-// adapter of the list gets the name. A step that fails is told and the save goes on:
-// the tunnel is saved all the same, only its adapter keeps the name it has.
-void ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& path,
-                      const std::string& name, DriverWait wait, const BusyScope& busy = {});
+// adapter of the list gets the name. A step that fails (a batch file that does not
+// run, or ends with a non-zero exit code) is told and the save goes on: the tunnel is
+// saved all the same, only its adapter keeps the name it has. True when an adapter
+// was named.
+bool ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& path,
+                      const std::string& name, DriverWait wait, const Waiter& waiter = {});
 
 }  // namespace vvc::ssltls

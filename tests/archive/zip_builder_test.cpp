@@ -286,12 +286,31 @@ TEST(cZipRun, ResetsModuleStateAndKeepsCurrentZip) {
     z.AddFileSpec("*.none");
     mZip::ZipCancelled = true;
     mZip::PasswordAsked = true;
+    const fs::path cwd = fs::current_path();
     z.Zip();
     EXPECT_FALSE(z.Success());  // nothing matched
     EXPECT_EQ(mZip::CurrentZip, &z);
     EXPECT_FALSE(mZip::ZipCancelled);
     EXPECT_FALSE(mZip::PasswordAsked);
-    EXPECT_EQ(fs::current_path(), prefix.native("C:\\cfg"));  // not changed back
+    EXPECT_EQ(fs::current_path(), cwd);  // the base folder is never made the current one
+}
+
+// A relative archive name and relative file specs are taken from the base folder,
+// without making it the current folder.
+TEST(cZipRun, RelativeNamesAreFoundFromTheBaseFolder) {
+    vvc::test::TempPrefix prefix;
+    prefix.put("C:\\cfg\\a.pem", "A");
+    prefix.mkdir("C:\\elsewhere");
+    fs::current_path(prefix.native("C:\\elsewhere"));
+    cZip z;
+    z.ZipFile("out.zip");
+    z.BasePath("C:\\cfg");
+    z.AddFileSpec("*.pem");
+    z.Zip();
+    EXPECT_TRUE(z.Success());
+    EXPECT_TRUE(prefix.exists("C:\\cfg\\out.zip"));
+    EXPECT_FALSE(prefix.exists("C:\\elsewhere\\out.zip"));
+    EXPECT_EQ(fs::current_path(), prefix.native("C:\\elsewhere"));
 }
 
 TEST(cZipRun, BlankBasePathLeavesTheCurrentDirectory) {

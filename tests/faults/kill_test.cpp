@@ -73,7 +73,7 @@ TEST(KilledFlows, EveryFileIsOldOrNewNeverTorn) {
             const auto t0 = Clock::now();
             m.flow.run();
             m.duration = std::max(m.duration, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0));
-            std::filesystem::current_path(cwd);  // the export changes it
+            EXPECT_EQ(std::filesystem::current_path().string(), cwd) << m.flow.name << " changed the current folder";
         }
         m.after = TakeSnapshot(driveC);
         flows.push_back(std::move(m));

@@ -1,12 +1,21 @@
 // The service and IPsec actions of the main window, against the sample
 // installation's batch files (or small scripts of the test's own).
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "flows/flow_fixture.h"
+#include "gui/picture_button.h"
+#include "ipsec/ipsec_editor.h"
 #include "platform/registry.h"
 
 namespace vvc::test {
 namespace {
+
+#ifdef _WIN32
+constexpr const char* kLineEnd = "\r\n";
+#else
+constexpr const char* kLineEnd = "\n";
+#endif
 
 using gui::Form1;
 
@@ -42,6 +51,17 @@ protected:
     }
     std::string imagePath() {
         return RegString(GetRegistryValue(RegRoot::LocalMachine, kSslTlsKey, "ImagePath"));
+    }
+    // A batch file of the test's own, in the form this system runs.
+    void putBatch(const std::string& file, const std::string& sh, const std::string& cmd) {
+#ifdef _WIN32
+        (void)sh;
+        prefix.put(file, cmd);
+#else
+        (void)cmd;
+        prefix.put(file, sh);
+        std::filesystem::permissions(prefix.native(file), std::filesystem::perms::owner_all);
+#endif
     }
 };
 
@@ -122,6 +142,83 @@ TEST_F(ServiceActions, StartIpsecSaysSoAfterStartingTheScript) {
     EXPECT_EQ(box.buttons, gui::Buttons::Ok);
     EXPECT_EQ(box.icon, gui::Icon::None);
     EXPECT_TRUE(Eventually([this] { return prefix.exists("C:\\Windows\\debug\\oakley.log"); }));
+}
+
+// A batch file that ends with a non-zero exit code is a failure: the window names it
+// and shows its last output, and says nothing of success.
+struct FailingBatchCase {
+    const char* what;
+    QAction* Form1::*action;
+    int row;
+    const char* file;
+};
+
+class FailingBatch : public ServiceActions, public ::testing::WithParamInterface<FailingBatchCase> {};
+
+const FailingBatchCase kFailing[] = {
+    {"StartIpsec", &Form1::start_ipsec, 0, "C:\\Program Files\\OpenVPN\\ipsec\\startipsec.bat"},
+    {"DeleteIpsecService", &Form1::DIPsecs, 0, "C:\\Program Files\\OpenVPN\\bin\\deleteservice.bat"},
+    {"DeleteSslTlsService", &Form1::delssltls, 0, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserdel.bat"},
+    {"SetAsServiceIpsec", &Form1::StartupVPN, 0, "C:\\Program Files\\OpenVPN\\bin\\startservice.bat"},
+    {"SetAsServiceSslTls", &Form1::StartupVPN, 1, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserstart.bat"},
+};
+
+TEST_P(FailingBatch, IsReportedWithItsLastOutputAndNoSuccess) {
+    const FailingBatchCase& c = GetParam();
+    Form1& m = startWith(ClientSettingsForm::Both);
+    putBatch(c.file, "#!/bin/sh\necho working\necho 'script: cannot reach the service manager' >&2\nexit 1\n",
+             "@echo off\r\necho working\r\necho script: cannot reach the service manager 1>&2\r\nexit /b 1\r\n");
+    select(m.LBTunnels, c.row);
+    dialogs.answerMessage(gui::Answer::Ok);
+    trigger(m.*c.action);
+    ASSERT_EQ(dialogs.shown().size(), 1u) << "nothing else, no \"IPsec Started\"";
+    EXPECT_EQ(dialogs.shown().front().text, std::string("The batch file failed with exit code 1: ") + c.file +
+                                                "\n\nIts last output:\nworking\nscript: cannot reach the service manager");
+    EXPECT_EQ(dialogs.shown().front().icon, gui::Icon::Exclamation);
+    EXPECT_FALSE(KeyExists(kSslTlsKey)) << "no ImagePath after a failed service script";
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, FailingBatch, ::testing::ValuesIn(kFailing),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// While the window waits for a batch file it goes on: its timers fire (here the one
+// that lets the batch file end, after 8 s), and what the user clicks or presses
+// meanwhile (the menu's shortcut again, a button) is not taken as a request.
+TEST_F(ServiceActions, TheWindowGoesOnWhileItWaitsForABatchFile) {
+    Form1& m = startWith(ClientSettingsForm::Both);
+    const std::string folder = "C:\\Program Files\\OpenVPN\\ipsec\\";
+    // The batch file runs in its own folder: "release" and "runs.txt" are found there.
+    putBatch(folder + "startipsec.bat",
+             "#!/bin/sh\necho run >> runs.txt\nwhile [ ! -e release ]; do sleep 0.05; done\n",
+             "@echo off\r\n>>runs.txt echo run\r\n:wait\r\nif not exist release goto wait\r\n");
+    QElapsedTimer clock;
+    qint64 releasedAt = -1, pressedAt = -1;
+    QTimer press(&m), release(&m);
+    press.setSingleShot(true);
+    release.setSingleShot(true);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        pressedAt = clock.elapsed();
+        QTest::keyClick(&m, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(m.BTNNEWIP->isVisible());
+        QTest::mouseClick(m.BTNNEWIP, Qt::LeftButton, {}, m.BTNNEWIP->rect().center());
+    });
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        releasedAt = clock.elapsed();
+        prefix.put(folder + "release", "");
+    });
+    dialogs.answerMessage(gui::Answer::Ok, "IPsec Started");
+    clock.start();
+    press.start(1000);
+    release.start(8000);
+    trigger(m.start_ipsec);
+    const qint64 waited = clock.elapsed();
+    EXPECT_GE(pressedAt, 0) << "the timer did not fire during the wait";
+    EXPECT_GE(releasedAt, 0) << "the timer did not fire during the wait";
+    EXPECT_GE(waited, releasedAt);
+    EXPECT_LT(waited, 25000) << "the wait ended at its limit, not when the batch file ended";
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(prefix.get(folder + "runs.txt"), "run" + std::string(kLineEnd)) << "the second request ran it again";
+    EXPECT_EQ(forms->find<gui::Form4>(), nullptr) << "the click during the wait opened the IPsec editor";
 }
 
 struct MissingBatchCase {

@@ -68,13 +68,11 @@ protected:
         ASSERT_TRUE(vvc::LaySampleInstallation(prefix.root(), VVC_TEST_SAMPLE_DIR));
     }
 
-    // Starts a laid batch file as the program does ("Open", hidden, argument "0").
+    // Runs a laid batch file as the program does (in its own folder, argument "0").
     void Run(const std::string& programPath) {
-        int exitCode = -1;
-        const auto result = vvc::platform::ShellOpenAndWait(programPath, vvc::platform::WindowState::Hidden,
-                                                           std::chrono::seconds(60), &exitCode);
-        ASSERT_EQ(result, vvc::platform::WaitResult::Finished) << programPath;
-        ASSERT_EQ(exitCode, 0) << programPath;
+        const vvc::platform::BatchRun run = vvc::platform::RunBatchFile(programPath, std::chrono::seconds(60));
+        ASSERT_EQ(run.outcome, vvc::platform::WaitResult::Finished) << programPath;
+        ASSERT_EQ(run.exitCode, 0) << programPath;
     }
 
     vvc::test::TempPrefix prefix;

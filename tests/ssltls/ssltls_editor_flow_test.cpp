@@ -87,9 +87,12 @@ std::map<std::string, std::string> AdapterNames() {
 // Scripted answers that, like a user, close "Close this when all drivers are
 // installed" only once the adapter installer has added its adapter.
 class Answers : public gui::ScriptedDialogs {
+public:
+    bool awaitAdapter = true;  // false: the installer is meant to fail
+
 protected:
     Answer showMessage(const gui::MessageRequest& r) override {
-        if (r.text == kDriversText) {
+        if (r.text == kDriversText && awaitAdapter) {
             for (int i = 0; i < 600 && !HasNewAdapter(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             EXPECT_TRUE(HasNewAdapter()) << "the adapter installer added no adapter";
         }
@@ -671,6 +674,30 @@ TEST_F(EditorFlow, MissingBatchFilesAreReportedNamingThemAndTheTunnelIsStillSave
     EXPECT_EQ(editor(), nullptr);
     EXPECT_TRUE(prefix.exists(kConfig + "Office.ovpn"));
     for (const auto& shown : answers.shown()) EXPECT_NE(shown.text, kDriversText) << "no installer: nothing to wait for";
+}
+
+// The installer ends with a non-zero exit code: the editor says so with its last
+// output, and the tunnel is saved all the same (only no adapter carries its name).
+TEST_F(EditorFlow, AFailingAdapterInstallerIsReportedAndTheTunnelIsStillSaved) {
+    const std::string installer = kInst + "\\bin\\addtap.bat";
+#ifdef _WIN32
+    prefix.put(installer, "@echo off\r\necho addtap: the driver was refused 1>&2\r\nexit /b 2\r\n");
+#else
+    prefix.put(installer, "#!/bin/sh\necho 'addtap: the driver was refused' >&2\nexit 2\n");
+    std::filesystem::permissions(prefix.native(installer), std::filesystem::perms::owner_all);
+#endif
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().BTNnewopenvpn1);
+    ASSERT_NE(editor(), nullptr);
+    type(editor()->TxtTunnelName, "Office");
+    answers.awaitAdapter = false;
+    answers.answerMessage(Answer::Ok, std::string(kDriversText));
+    answers.answerMessage(Answer::Ok, "The batch file failed with exit code 2: " + installer +
+                                          "\n\nIts last output:\naddtap: the driver was refused");
+    click(editor()->BtnUpdate);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_TRUE(prefix.exists(kConfig + "Office.ovpn"));
+    EXPECT_TRUE(AdapterNames().empty());
 }
 
 TEST_F(EditorFlow, EmptyNameSavesNothingAndKeepsTheEditor) {

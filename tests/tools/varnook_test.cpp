@@ -977,6 +977,79 @@ TEST_F(Varnook, ArchiveCommandsSayWhenTheBuildHasNoArchive) {
 
 // ---------------------------------------------------------------- the client's batch files
 
+// A batch file of the client installation that fails: exit code 1 after a line on
+// standard error. Written in the form this system runs.
+void PutFailingBatch(const std::string& programPath, const std::string& message) {
+#ifdef _WIN32
+    platform::WriteFileAtomic(programPath, "@echo off\r\necho working\r\necho " + message + " 1>&2\r\nexit /b 1\r\n");
+#else
+    platform::WriteFileAtomic(programPath, "#!/bin/sh\necho working\necho '" + message + "' >&2\nexit 1\n");
+    fs::permissions(platform::NativePath(programPath), fs::perms::owner_all);
+#endif
+}
+
+// A batch file that fails is a failure of the command: exit code 1, the batch file,
+// its exit code and last output on standard error, no word of success.
+TEST_F(Varnook, FailingBatchFilesFailTheCommandWithTheirOutput) {
+    addOffice1();
+    const std::string imagePathKey = "SYSTEM\\CurrentControlSet\\Services\\SSLTLS";
+    struct Case {
+        const char* file;  // below Frompath
+        std::vector<std::string> args;
+    } cases[] = {
+        {"\\ipsec\\startipsec.bat", {"start-ipsec"}},
+        {"\\bin\\SSLTLSserstart.bat", {"set-service", "Office_1", "--kind", "ssltls"}},
+        {"\\bin\\startservice.bat", {"set-service", "Office_1", "--kind", "ipsec"}},
+    };
+    platform::AppendFileBytes(Frompath + "\\ipsec\\ipsec.conf", "conn Office_1\r\n  left=%any\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PutFailingBatch(Frompath + c.file, "script: the service manager said no");
+        const ProcessResult r = run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "") << "no success after a failure";
+        EXPECT_TRUE(Contains(r.err, "varnook: The batch file failed with exit code 1: " + Frompath + c.file)) << r.err;
+        EXPECT_TRUE(Contains(r.err, "working")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "script: the service manager said no")) << r.err;
+    }
+    EXPECT_EQ(GetRegistryValue(RegRoot::LocalMachine, imagePathKey, "ImagePath"), RegVariant{})
+        << "no ImagePath after a failed service script";
+}
+
+TEST_F(Varnook, SetServiceNamesOnlyAStoredTunnel) {
+    addOffice1();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"set-service", "Nope", "--kind", "ssltls"},
+             {"set-service", "..\\Office_1", "--kind", "ssltls"},
+             {"set-service", "../x", "--kind", "ssltls"},
+             {"set-service", "", "--kind", "ssltls"},
+             {"set-service", "Office_1", "--kind", "ipsec"},
+             {"set-service", ""}}) {
+        SCOPED_TRACE(args[1]);
+        const ProcessResult r = run(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(Contains(r.err, "there is no ")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(exists(Frompath + "\\ipsec\\ipsec.conf")) << "the check changes nothing";
+    EXPECT_EQ(GetRegistryValue(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\SSLTLS", "ImagePath"),
+              RegVariant{});
+}
+
+// The adapter installer fails: the tunnel is saved (as the editor saves it), the
+// command says what went wrong in varnook: lines and exits with 1.
+TEST_F(Varnook, AnAdapterThatCannotBeInstalledIsReported) {
+    PutFailingBatch(Frompath + "\\bin\\addtap.bat", "addtap: the driver was refused");
+    const ProcessResult r = run({"add-ssltls", "--type", "Test", "--name", "Branch", "--remote-address", "192.0.2.1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, "varnook: The batch file failed with exit code 1: " + Frompath + "\\bin\\addtap.bat"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "addtap: the driver was refused")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "varnook: the tunnel Branch was saved, but no virtual adapter")) << r.err;
+    EXPECT_TRUE(exists(config + "Branch.ovpn"));
+}
+
 #ifndef _WIN32
 // The sample installation's batch files reach the prefix's registry through varnook-reg.
 TEST_F(Varnook, ANewTunnelGetsTheInstalledAdapterNamedAfterIt) {

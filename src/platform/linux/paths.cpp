@@ -129,7 +129,7 @@ fs::path MapProgramPath(const std::string& programPath, bool keepLastSpelling) {
 fs::path Prefix() {
     if (const char* p = std::getenv("VARNOOK_PREFIX"); p && *p) {
         // A relative prefix is taken against the folder the program started in, the
-        // first time it is seen: the export changes the current folder later.
+        // first time it is seen: a test may change the current folder later.
         static std::mutex lock;
         static std::string seen;
         static fs::path absolute;

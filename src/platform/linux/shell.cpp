@@ -1,6 +1,7 @@
 // "Open" on Linux: an executable file runs as a program with the argument "0";
 // anything else goes to xdg-open. Started programs run in a session of their own,
-// with no terminal and their output discarded.
+// with no terminal and their output discarded. A batch file (a stand-in script) runs
+// the same way in its own folder, its output kept.
 #include "platform/shell.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,16 +79,27 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return out;
 }
 
-// Starts the program for `path`; 0 when nothing could be started.
-pid_t Start(const std::string& path) {
+// How a program is started: where, and where its output goes (-1: discarded).
+struct StartOptions {
+    bool inItsFolder = false;
+    int output = -1;
+};
+
+// Starts the program for `path`; 0 when nothing could be started (`error`: why).
+pid_t Start(const std::string& path, const StartOptions& options = {}, int* error = nullptr) {
+    if (error) *error = ENOENT;
     if (path.empty()) return 0;  // would name the current folder
-    const fs::path native = NativePath(path);
     std::error_code ec;
+    // Absolute: the program is found after the change of folder.
+    const fs::path native = options.inItsFolder ? fs::absolute(NativePath(path), ec) : NativePath(path);
     if (!fs::exists(native, ec)) return 0;
+    if (options.inItsFolder && !fs::is_regular_file(native, ec)) return 0;  // a folder is no batch file
     std::vector<std::string> args;
     const bool program = IsExecutableFile(native);
     if (program) {
         args = {native.string(), "0"};
+    } else if (options.inItsFolder) {
+        args = {"/bin/sh", native.string(), "0"};  // a batch file runs whatever its mode
     } else {
         const fs::path opener = FindInPath("xdg-open");
         if (opener.empty()) return 0;
@@ -98,8 +111,15 @@ pid_t Start(const std::string& path) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (options.output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, options.output, 1);
+        posix_spawn_file_actions_adddup2(&actions, options.output, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    const std::string folder = native.parent_path().string();
+    if (options.inItsFolder) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, all;
@@ -120,6 +140,7 @@ pid_t Start(const std::string& path) {
     }
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
+    if (error) *error = rc;
     return rc == 0 ? pid : 0;
 }
 
@@ -141,10 +162,11 @@ bool ShellOpen(const std::string& path, [[maybe_unused]] WindowState state) {
     return true;
 }
 
-WaitResult ShellOpenAndWait(const std::string& path, [[maybe_unused]] WindowState state,
-                            std::chrono::milliseconds limit, int* exitCode) {
-    const pid_t pid = Start(path);
-    if (pid <= 0) return WaitResult::NotStarted;
+namespace {
+
+// Waits (bounded) for a started program; at the limit it is left running and its end
+// collected later.
+WaitResult Wait(pid_t pid, std::chrono::milliseconds limit, int* exitCode) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
@@ -166,6 +188,50 @@ WaitResult ShellOpenAndWait(const std::string& path, [[maybe_unused]] WindowStat
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         if (pause < std::chrono::milliseconds(20)) pause *= 2;
     }
+}
+
+std::size_t ReadPipe(void* handle, char* buffer, std::size_t size) {
+    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return 0;
+    }
+}
+
+void ClosePipe(void* handle) { ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(handle))); }
+
+}  // namespace
+
+WaitResult ShellOpenAndWait(const std::string& path, [[maybe_unused]] WindowState state,
+                            std::chrono::milliseconds limit, int* exitCode) {
+    const pid_t pid = Start(path);
+    if (pid <= 0) return WaitResult::NotStarted;
+    return Wait(pid, limit, exitCode);
+}
+
+BatchRun RunBatchFile(const std::string& path, std::chrono::milliseconds limit) {
+    BatchRun run;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        run.reason = std::strerror(errno);
+        return run;
+    }
+    int error = 0;
+    const pid_t pid = Start(path, StartOptions{true, pipeEnds[1]}, &error);
+    ::close(pipeEnds[1]);
+    if (pid <= 0) {
+        ::close(pipeEnds[0]);
+        run.reason = std::strerror(error);
+        return run;
+    }
+    const detail::PipeDrain output(reinterpret_cast<void*>(static_cast<std::intptr_t>(pipeEnds[0])), ReadPipe,
+                                   ClosePipe);
+    run.outcome = Wait(pid, limit, &run.exitCode);
+    // A program the batch file left running may hold the pipe: its end is not awaited long.
+    run.lastLines = output.lines(run.outcome == WaitResult::Finished ? std::chrono::milliseconds(1000)
+                                                                      : std::chrono::milliseconds(0));
+    return run;
 }
 
 }  // namespace vvc::platform
