@@ -1027,7 +1027,7 @@ TEST_F(Varnook, SetServiceNamesOnlyAStoredTunnel) {
              {"set-service", ""}}) {
         SCOPED_TRACE(args[1]);
         const ProcessResult r = run(args);
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.code, 4) << "no such tunnel";
         EXPECT_TRUE(Contains(r.err, "there is no ")) << r.err;
         EXPECT_EQ(r.out, "");
     }
