@@ -84,4 +84,18 @@ TEST_F(FolderLockTest, TheHoldingThreadGoesOnAndOthersWait) {
     EXPECT_TRUE(freeForOthers());
 }
 
+// The guarded files are replaced whole while the lock is held (on Windows by
+// ReplaceFile): the lock file's handle and byte range stand in no one's way.
+TEST_F(FolderLockTest, TheGuardedFilesAreReplacedWhileItIsHeld) {
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    const std::string target = folder() + sep + "ipsec.conf", fresh = folder() + sep + "ipsec.dll";
+    WriteFileAtomic(target, "old");
+    FolderLock lock(folder(), target);
+    WriteFileAtomic(fresh, "new");
+    ReplaceFile(fresh, target);
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    WriteFileAtomic(target, "newer");
+    EXPECT_EQ(ReadFileBytes(target), "newer");
+}
+
 }  // namespace
