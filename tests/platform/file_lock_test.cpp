@@ -16,6 +16,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#undef ReplaceFile  // the platform layer's, not the system's macro
 #endif
 
 namespace fs = std::filesystem;
