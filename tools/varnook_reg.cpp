@@ -2,7 +2,7 @@
 // syntax, so the client's batch file stand-ins, people and tests can reach it.
 //
 //   varnook-reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEP] [/d DATA] [/f]
-//   varnook-reg query KEY [/v NAME | /ve]
+//   varnook-reg query KEY [/v NAME | /ve | /s]
 //   varnook-reg delete KEY [/v NAME | /ve | /va] [/f]
 //   varnook-reg import FILE          merges a .reg file (UTF-16 as regedit writes it, or UTF-8)
 //   varnook-reg export KEY FILE [/y] writes KEY and all below it as regedit does
@@ -10,6 +10,7 @@
 //
 // Arguments and output are UTF-8; inside, text is in the code page, as the program
 // holds it.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,7 @@ struct Failure {
 void Usage(std::ostream& out) {
     out << "Usage:\n"
            "  varnook-reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]\n"
-           "  varnook-reg query KEY [/v NAME | /ve]\n"
+           "  varnook-reg query KEY [/v NAME | /ve | /s]\n"
            "  varnook-reg delete KEY [/v NAME | /ve | /va] [/f]\n"
            "  varnook-reg import FILE\n"
            "  varnook-reg export KEY FILE [/y]\n"
@@ -68,6 +69,7 @@ struct Options {
     std::optional<std::string> data;
     std::string separator = "\\0";
     bool force = false;
+    bool recurse = false;  // query /s
 };
 
 bool IsOption(const std::string& arg, const char* name) {
@@ -97,6 +99,8 @@ Options ParseArguments(int argc, char** argv) {
             o.type = Upper(next());
         } else if (IsOption(a, "D")) {
             o.data = next();
+        } else if (IsOption(a, "S") && o.verb == "QUERY") {
+            o.recurse = true;
         } else if (IsOption(a, "S")) {
             o.separator = next();
             if (o.separator.empty()) throw Failure{"ERROR: Invalid syntax. The separator cannot be empty."};
@@ -284,6 +288,25 @@ int Add(const Options& o) {
     return 0;
 }
 
+// The values of `subKey` and of every key below it, in the layout of reg query /s:
+// each key's name, its values and a blank line; the key queried shows its name only
+// when it holds values, the keys below it always.
+void QueryTree(RegRoot root, const std::string& subKey, const std::string& shown, bool below) {
+    std::vector<RegValueEntry> values;
+    std::vector<std::string> subKeys;
+    if (RegEnumerate(root, subKey, &values, &subKeys) != kErrorSuccess) return;  // removed meanwhile
+    if (below || !values.empty()) {
+        std::cout << shown << "\n";
+        for (const auto& v : values) PrintValue(v);
+        std::cout << "\n";
+    }
+    // In the order the system's registry lists subkeys: by name, without regard to case.
+    std::stable_sort(subKeys.begin(), subKeys.end(),
+                     [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
+    for (const auto& s : subKeys)
+        QueryTree(root, subKey.empty() ? s : subKey + "\\" + s, shown + "\\" + CodePageToUtf8(s), true);
+}
+
 int Query(const Options& o) {
     RegRoot root;
     std::string subKey, shown;
@@ -291,6 +314,12 @@ int Query(const Options& o) {
     std::vector<RegValueEntry> values;
     std::vector<std::string> subKeys;
     if (RegEnumerate(root, subKey, &values, &subKeys) != kErrorSuccess) throw Failure{kNotFound};
+    if (o.recurse) {
+        if (o.valueName) throw Failure{"ERROR: Invalid syntax. /s lists whole keys: it takes no /v or /ve."};
+        std::cout << "\n";
+        QueryTree(root, subKey, shown, false);
+        return 0;
+    }
     if (o.valueName) {
         const std::string name = ToCodePage(*o.valueName);
         RegKeyPtr key;

@@ -16,6 +16,7 @@
 #include "common/text_lines.h"
 #include "ipsec/ipsec_listing.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -74,10 +75,24 @@ void RequireWritable(const std::string& path) {
     if (readOnly || !probe) throw FileError(path, "Cannot write the file (read-only)");
 }
 
+// Every read-modify-write of ipsec.conf holds the lock of the ipsec folder, so
+// two programs saving at once never rewrite it from the same old content (one
+// tunnel would be lost) nor share the one scratch file.
+platform::FolderLock LockConf(const std::string& Frompath) {
+    return platform::FolderLock(Frompath + "\\ipsec", IpsecConfPath(Frompath));
+}
+
+#ifndef _WIN32
+// A file holding a preshared key is for its owner (and the service running as
+// them) alone: group and others lose the right to read it.
+constexpr mode_t kReadByOthers = S_IRGRP | S_IROTH;
+#endif
+
 // The IPsec service reads ipsec.conf under its own account: the file that replaces
-// it keeps the old file's mode, and its owner and group where we may set them. The
-// scratch file starts owner-only, so a new file stays that way.
-void KeepModeAndOwner(const std::string& conf, const std::string& scratch) {
+// it keeps the old file's mode, and its owner and group where we may set them, less
+// the others' reading when a preshared key is written. The scratch file starts
+// owner-only, so a new file stays that way.
+void KeepModeAndOwner(const std::string& conf, const std::string& scratch, bool writesKey) {
 #ifndef _WIN32
     const std::filesystem::path from = platform::NativePath(conf), to = platform::NativePath(scratch);
     struct stat st;
@@ -86,23 +101,55 @@ void KeepModeAndOwner(const std::string& conf, const std::string& scratch) {
         // Not ours to give away; the group alone may still be ours to set.
         [[maybe_unused]] const int ignored = ::chown(to.c_str(), static_cast<uid_t>(-1), st.st_gid);
     }
-    if (::chmod(to.c_str(), st.st_mode & 07777) != 0) throw FileError(scratch, "Cannot set the file's rights");
+    mode_t mode = st.st_mode & 07777;
+    if (writesKey) mode &= ~kReadByOthers;
+    if (::chmod(to.c_str(), mode) != 0) throw FileError(scratch, "Cannot set the file's rights");
 #else
     (void)conf;
     (void)scratch;
+    (void)writesKey;
 #endif
 }
+
+// Before a preshared key is appended to an existing ipsec.conf: takes the others'
+// reading away, so the key is never readable by them, not even for a moment. Gives
+// the old mode back through `restore` when the append fails.
+struct KeyFileMode {
+#ifndef _WIN32
+    std::filesystem::path native;
+    mode_t old = 0;
+    bool changed = false;
+#endif
+    void restrict(const std::string& conf) {
+#ifndef _WIN32
+        native = platform::NativePath(conf);
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0 || !(st.st_mode & kReadByOthers)) return;
+        old = st.st_mode & 07777;
+        if (::chmod(native.c_str(), old & ~kReadByOthers) != 0) throw FileError(conf, "Cannot set the file's rights");
+        changed = true;
+#else
+        (void)conf;
+#endif
+    }
+    void restore() {
+#ifndef _WIN32
+        if (changed) [[maybe_unused]] const int ignored = ::chmod(native.c_str(), old);
+#endif
+    }
+};
 
 // The new content goes into a fresh scratch file (an old one left by an
 // interrupted run is replaced whole), which then takes the place of ipsec.conf in
 // one rename, so ipsec.conf is always either the old file or the new one.
-void Commit(const std::string& Frompath, bool confExists, std::span<const std::string_view> pieces) {
+void Commit(const std::string& Frompath, bool confExists, std::span<const std::string_view> pieces,
+            bool writesKey = false) {
     const std::string conf = IpsecConfPath(Frompath);
     const std::string scratch = IpsecScratchPath(Frompath);
     if (confExists) RequireWritable(conf);
     platform::WriteScratchFile(scratch, pieces, /*ownerOnly=*/true);
     try {
-        if (confExists) KeepModeAndOwner(conf, scratch);
+        if (confExists) KeepModeAndOwner(conf, scratch, writesKey);
         platform::ReplaceFile(scratch, conf);
     } catch (const FileError&) {
         try {
@@ -389,15 +436,30 @@ std::string RemoveSectionBytes(std::string_view bytes, std::string_view name) {
 void AppendSection(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
     std::string bytes = JoinLines(SectionLines(s));
+    const std::string path = IpsecConfPath(Frompath);
+    const platform::FolderLock lock = LockConf(Frompath);
     const Conf conf = ReadConf(Frompath);
-    if (conf.exists) RequireWritable(IpsecConfPath(Frompath));
+    // The caller found no section of the name; one there now was saved by another
+    // program since. Appending would give the name two sections: refused, as a save
+    // that found the name would have asked first.
+    if (HasSectionLine(SplitLines(conf.bytes), s.name))
+        throw FileError(path, "Another program saved a tunnel named " + s.name + " in the meantime");
+    if (conf.exists) RequireWritable(path);
     // A reader ends a line at CR LF or at a CR alone; anything else at the end is
     // a last line still open.
     if (!conf.bytes.empty() && conf.bytes.back() != '\r' && !conf.bytes.ends_with("\r\n")) bytes.insert(0, "\r\n");
-    platform::AppendFileBytes(IpsecConfPath(Frompath), bytes, /*ownerOnly=*/true);
+    KeyFileMode mode;
+    if (conf.exists && s.kind == TunnelKind::PresharedKey) mode.restrict(path);
+    try {
+        platform::AppendFileBytes(path, bytes, /*ownerOnly=*/true);
+    } catch (...) {
+        mode.restore();
+        throw;
+    }
 }
 
 void RemoveTunnelSection(const std::string& Frompath, std::string_view name) {
+    const platform::FolderLock lock = LockConf(Frompath);
     const Conf conf = ReadConf(Frompath);
     if (!conf.exists) return;
     Commit(Frompath, true, RemoveSectionPieces(conf.bytes, name));
@@ -439,10 +501,11 @@ void ReplaceSectionInPlace(const std::string& Frompath, const Section& s) {
 void ReplaceSection(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
     const std::string section = JoinLines(SectionLines(s));
+    const platform::FolderLock lock = LockConf(Frompath);
     const Conf conf = ReadConf(Frompath);
     std::vector<std::string_view> pieces = RemoveSectionPieces(conf.bytes, s.name);
     pieces.push_back(section);
-    Commit(Frompath, conf.exists, pieces);
+    Commit(Frompath, conf.exists, pieces, s.kind == TunnelKind::PresharedKey);
 }
 
 }  // namespace vvc::ipsec

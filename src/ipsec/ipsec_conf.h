@@ -148,9 +148,17 @@ std::string RemoveSectionBytes(std::string_view bytes, std::string_view name);
 // rewrites of ipsec.conf write these without joining them.
 std::vector<std::string_view> RemoveSectionPieces(std::string_view bytes, std::string_view name);
 
+// The writes below hold the lock of the ipsec folder (platform/file_lock.h) from
+// their read of ipsec.conf to their write, so programs saving at once take turns;
+// one that cannot have it within a few seconds throws FileError naming ipsec.conf.
+// A write that puts a preshared key into the file takes the reading away from group
+// and others (Linux); otherwise the file's mode is kept.
+
 // Appends the section at the end of ipsec.conf, creating the file (owner-only on
 // Linux: it holds preshared keys) when missing. An unterminated last line is ended
 // with CR LF first, so the new start line is never joined to it. Validates first.
+// A section of the name already there (saved by another program since the caller
+// looked) is refused with a FileError, nothing written.
 void AppendSection(const std::string& Frompath, const Section& s);
 
 // Rewrites ipsec.conf without the sections named `name` (every kept line ends

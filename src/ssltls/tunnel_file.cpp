@@ -7,6 +7,7 @@
 #include "common/registry_helpers.h"
 #include "common/text_lines.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -342,6 +343,7 @@ std::vector<std::string> DeleteFiles(const std::string& path, const std::string&
 }
 
 void DeleteTunnel(const std::string& path, const std::string& name) {
+    const platform::FolderLock lock(path, TunnelFilePath(path, name));
     UndoJournal journal;
     try {
         for (const std::string& file : DeleteFiles(path, name)) {
@@ -528,6 +530,13 @@ bool ChangedBeforeCopy(const SavePlan& plan, const std::string& file, std::size_
 }  // namespace
 
 void ExecuteSave(const SavePlan& plan) {
+    // The folder's tunnels are changed by one program at a time: the journal's
+    // snapshots and the certificate list are then never another save's half.
+    const platform::FolderLock lock(plan.path, plan.tunnelFile);
+    // The plan was made before the questions and the adapter: a new tunnel whose
+    // name another program took since would be overwritten without the question.
+    if (plan.provisionAdapter && !plan.askOverwrite && !plan.rename && FileExists(plan.tunnelFile))
+        throw FileError(plan.tunnelFile, "Another program saved a tunnel named " + plan.name + " in the meantime");
     // A source box may name another file of the set (X_CA.pem in the public key's
     // box): it is read before the first step changes it, so every set file receives
     // the bytes its box named.

@@ -285,7 +285,9 @@ std::optional<SavePlan> PlanSave(const SaveRequest& request);
 // Carries out the plan after the adapter step and after the overwrite question (if
 // any) was answered Yes: overwrite removals, old tunnel file removal and renames,
 // copies (owner-only), the tunnel file (written whole) and the certificate list.
-// Throws FileError when a step fails.
+// Throws FileError when a step fails. Holds the configuration folder's lock
+// (platform/file_lock.h) throughout, as DeleteTunnel does; a new tunnel whose name
+// another program took since the plan is refused, nothing changed.
 void ExecuteSave(const SavePlan& plan);
 
 // ---------------------------------------------------------------------------

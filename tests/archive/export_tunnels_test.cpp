@@ -6,6 +6,7 @@
 
 #include "archive/export_tunnels.h"
 #include "archive_util.h"
+#include "platform/file_lock.h"
 #include "support/temp_prefix.h"
 
 using namespace vvc::archive;
@@ -28,6 +29,8 @@ protected:
         prefix.put("C:\\Program Files\\OpenVPN\\config\\office\\office.ovpn", "remote office\r\n");
         prefix.put("C:\\Program Files\\OpenVPN\\config\\office\\ca.pem", "CA");
         prefix.put("C:\\Program Files\\OpenVPN\\config\\office\\notes.txt", "no");
+        // The lock file every save leaves in the folder is none of the tunnels' files.
+        vvc::platform::FolderLock lock(path, "test");
     }
     vvc::test::TempPrefix prefix;
     const std::string path = "C:\\Program Files\\OpenVPN\\config\\";

@@ -14,6 +14,7 @@
 #include "archive/zip_extract.h"
 #include "ipsec/ipsec_conf.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "ssltls/tunnel_file.h"
 
@@ -153,6 +154,8 @@ std::vector<fs::path> Roots([[maybe_unused]] const fs::path& driveC) {
 }
 
 void Look(const fs::path& path, const fs::path& driveC, Snapshot& s) {
+    // The folder lock's file is made by the first write and stays: no state of the tunnels.
+    if (path.filename().string() == platform::kFolderLockName) return;
     std::error_code ec;
     Entry e;
 #ifdef _WIN32

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "faults/flows.h"
+#include "platform/file_lock.h"
 #include "support/temp_prefix.h"
 
 namespace vvc::faults {
@@ -29,7 +30,7 @@ long EnvNumber(const char* name, long fallback) {
 // Working files a killed flow may leave beside the real ones; the program never
 // reads them and the next run of the same flow replaces or ignores them: the
 // temporary files of atomic writes (hidden), the import's hidden staging folder, the
-// scratch file of an ipsec.conf rewrite and the save's write probe.
+// scratch file of an ipsec.conf rewrite, the save's write probe and the folder lock's file.
 bool IsWorkingFile(const std::string& rel) {
     std::size_t start = 0;
     while (start < rel.size()) {
@@ -40,6 +41,7 @@ bool IsWorkingFile(const std::string& rel) {
         if (end == rel.size()) {
             if (part.size() > 1 && part[0] == '.' && part.ends_with(".tmp")) return true;
             if (part == "ipsec.dll" || part == "~vvc-write-check.tmp") return true;
+            if (part == platform::kFolderLockName) return true;
         }
         start = end + 1;
     }

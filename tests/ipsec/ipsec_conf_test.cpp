@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/text_lines.h"
 #include "ipsec/ipsec_listing.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 #include "support/temp_prefix.h"
 
 #ifdef _WIN32
@@ -146,9 +149,11 @@ std::vector<std::string> HandWrittenWithout(std::initializer_list<std::pair<size
     return out;
 }
 
+// The folder's entries, less the lock file the writes take their turns on.
 std::set<std::string> FolderEntries(const TempPrefix& p, const std::string& dir) {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(p.native(dir))) names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(p.native(dir)))
+        if (e.path().filename().string() != vvc::platform::kFolderLockName) names.insert(e.path().filename().string());
     return names;
 }
 
@@ -242,8 +247,8 @@ TEST(IpsecConf, AppendEndsAnOpenLastLineFirst) {
         auto names = ConnectionNames(ReadConfLines(kFrompath));
         EXPECT_TRUE(!names.empty() && names.back() == "branch_office");
 #ifndef _WIN32
-        // The owner's choice of rights on an existing file stays.
-        EXPECT_EQ(Perms(p, kConf), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        // The key is the owner's: the group's reading goes, the owner's rights stay.
+        EXPECT_EQ(Perms(p, kConf), fs::perms::owner_read | fs::perms::owner_write);
 #endif
     }
 }
@@ -390,28 +395,40 @@ TEST(IpsecConf, RemovalDropsTheSectionUpToTheNextTopLevelLine) {
 
 #ifndef _WIN32
 // The IPsec service reads ipsec.conf under another account: a rewrite keeps the
-// file's mode; only a file the rewrite creates is owner-only.
-TEST(IpsecConf, ARewriteKeepsTheFileMode) {
+// file's mode; only a file the rewrite creates is owner-only. A write that puts a
+// preshared key into the file takes the reading away from group and others.
+TEST(IpsecConf, ARewriteKeepsTheFileModeAndAKeyStaysTheOwners) {
     VVC_NEEDS_PREFIX();
     using P = fs::perms;
     const P ownerOnly = P::owner_read | P::owner_write;
     const P shared = ownerOnly | P::group_read | P::others_read;
-    struct Case { const char* what; bool exists; P before, after; bool replace; } cases[] = {
-        {"remove from a shared file", true, shared, shared, false},
-        {"overwrite in a shared file", true, shared, shared, true},
-        {"overwrite in a group-readable file", true, ownerOnly | P::group_read, ownerOnly | P::group_read, true},
-        {"overwrite creates the file", false, P::none, ownerOnly, true},
+    enum Op { Remove, ReplaceX509, ReplaceKey, AppendX509, AppendKey };
+    struct Case { const char* what; bool exists; P before, after; Op op; } cases[] = {
+        {"remove from a shared file", true, shared, shared, Remove},
+        {"overwrite in a shared file", true, shared, shared, ReplaceX509},
+        {"overwrite in a group-readable file", true, ownerOnly | P::group_read, ownerOnly | P::group_read, ReplaceX509},
+        {"overwrite creates the file", false, P::none, ownerOnly, ReplaceX509},
+        {"append to a shared file", true, shared, shared, AppendX509},
+        {"key overwritten in a shared file", true, shared, ownerOnly, ReplaceKey},
+        {"key overwritten in a group-readable file", true, ownerOnly | P::group_read, ownerOnly, ReplaceKey},
+        {"key appended to a shared file", true, shared, ownerOnly, AppendKey},
+        {"key appended to a group-writable file", true, shared | P::group_write, ownerOnly | P::group_write, AppendKey},
+        {"key appended to an owner-only file", true, ownerOnly, ownerOnly, AppendKey},
+        {"key overwrite creates the file", false, P::none, ownerOnly, ReplaceKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempPrefix p;
         p.mkdir(kIpsecDir);
+        const bool append = c.op == AppendX509 || c.op == AppendKey;
         if (c.exists) {
-            p.put(kConf, "conn branch_office\r\n pfs=No\r\n\r\nconn b\r\n");
+            p.put(kConf, append ? "conn b\r\n pfs=No\r\n" : "conn branch_office\r\n pfs=No\r\n\r\nconn b\r\n");
             fs::permissions(p.native(kConf), c.before);
         }
-        if (c.replace) ReplaceSection(kFrompath, BranchOffice(TunnelKind::X509));
-        else RemoveTunnelSection(kFrompath, "branch_office");
+        const TunnelKind kind = c.op == ReplaceKey || c.op == AppendKey ? TunnelKind::PresharedKey : TunnelKind::X509;
+        if (c.op == Remove) RemoveTunnelSection(kFrompath, "branch_office");
+        else if (append) AppendSection(kFrompath, BranchOffice(kind));
+        else ReplaceSection(kFrompath, BranchOffice(kind));
         EXPECT_EQ(Perms(p, kConf), c.after);
         EXPECT_FALSE(p.exists(kScratch));
     }
@@ -488,6 +505,69 @@ TEST(IpsecConf, AMissingFileReadsAsEmptyAndStaysMissing) {
     RemoveTunnelSection(kFrompath, "a");
     EXPECT_FALSE(p.exists(kConf));
     EXPECT_FALSE(p.exists(kScratch));
+}
+
+// Another program's save holds the lock of the ipsec folder (here: another thread,
+// which counts as another holder). A write waits for it; one that cannot have it in
+// time fails naming ipsec.conf and changes nothing.
+TEST(IpsecConf, WritesTakeTheirTurnOnTheFolderLock) {
+    VVC_NEEDS_PREFIX();
+    const std::function<void()> ops[] = {
+        [] { AppendSection(kFrompath, BranchOffice(TunnelKind::PresharedKey)); },
+        [] { RemoveTunnelSection(kFrompath, "office"); },
+        [] { ReplaceSection(kFrompath, BranchOffice(TunnelKind::X509)); },
+    };
+    const auto savedWait = vvc::platform::FolderLockWait();
+    for (bool released : {false, true}) {
+        for (const auto& op : ops) {
+            SCOPED_TRACE(released ? "released in time" : "held too long");
+            TempPrefix p;
+            p.put(kConf, Crlf(kHandWritten));
+            std::promise<void> taken, release;
+            std::thread holder([&] {
+                vvc::platform::FolderLock lock(kIpsecDir, "holder");
+                taken.set_value();
+                if (released) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                else release.get_future().wait();
+            });
+            taken.get_future().wait();
+            vvc::platform::SetFolderLockWait(std::chrono::milliseconds(released ? 5000 : 300));
+            if (released) {
+                EXPECT_NO_THROW(op());
+                EXPECT_NE(p.get(kConf), Crlf(kHandWritten));
+            } else {
+                try {
+                    op();
+                    ADD_FAILURE() << "no FileError";
+                } catch (const vvc::FileError& e) {
+                    EXPECT_EQ(e.file(), kConf);
+                    EXPECT_EQ(e.reason(), vvc::platform::kFolderLockedReason);
+                }
+                EXPECT_EQ(p.get(kConf), Crlf(kHandWritten));
+                release.set_value();
+            }
+            holder.join();
+            vvc::platform::SetFolderLockWait(savedWait);
+            EXPECT_EQ(FolderEntries(p, kIpsecDir), std::set<std::string>{"ipsec.conf"});
+        }
+    }
+}
+
+// The save looked for the name before its question; when another program has saved
+// a tunnel of that name since, the append would give it a second section.
+TEST(IpsecConf, AnAppendOfANameSavedMeanwhileChangesNothing) {
+    VVC_NEEDS_PREFIX();
+    TempPrefix p;
+    const std::string before = "conn a\r\n pfs=No\r\n\r\n" + kPskExample;
+    p.put(kConf, before);
+    try {
+        AppendSection(kFrompath, BranchOffice(TunnelKind::X509));
+        ADD_FAILURE() << "no FileError";
+    } catch (const vvc::FileError& e) {
+        EXPECT_EQ(e.file(), kConf);
+        EXPECT_NE(std::string(e.what()).find("branch_office"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(p.get(kConf), before);
 }
 
 TEST(IpsecConf, AStaleScratchFileDoesNotLeak) {

@@ -7,14 +7,18 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "app/chooser.h"
 #include "flows/flow_fixture.h"
 #include "gui/picture_button.h"
 #include "gui/twips.h"
 #include "ipsec/ipsec_editor.h"
+#include "platform/file_lock.h"
 
 namespace vvc::test {
 namespace {
@@ -579,6 +583,83 @@ TEST_F(IpsecEditor, AReadOnlyFileGivesAMessageAndChangesNothing) {
     EXPECT_FALSE(prefix.exists("C:\\Program Files\\OpenVPN\\ipsec\\ipsec.dll"));
     for (const auto& shown : dialogs.shown()) EXPECT_EQ(shown.text.find("homekey"), std::string::npos);
 }
+
+// Another program is writing ipsec.conf (its lock held here by another thread): the
+// save waits its turn; when the other one does not finish in time, a message names
+// the file, nothing is written and the editor keeps what was typed, so Save again
+// works once the other program is done.
+TEST_F(IpsecEditor, ASaveWaitsForAnotherProgramsWriteOrSaysSo) {
+    startWith(ClientSettingsForm::IpsecOnly, kHome.c_str());
+    const std::string ipsecDir = "C:\\Program Files\\OpenVPN\\ipsec";
+    const auto savedWait = platform::FolderLockWait();
+    std::promise<void> taken, release;
+    std::thread holder([&] {
+        platform::FolderLock lock(ipsecDir, "another program");
+        taken.set_value();
+        release.get_future().wait();
+    });
+    taken.get_future().wait();
+    platform::SetFolderLockWait(std::chrono::milliseconds(300));
+    Form4& e = openNew();
+    fillExample(e, true);
+    dialogs.answerMessage(Answer::Ok, kIpsecConf);
+    click(e.BtnUpdate);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_NE(dialogs.shown()[0].text.find(std::string(platform::kFolderLockedReason)), std::string::npos)
+        << dialogs.shown()[0].text;
+    EXPECT_EQ(dialogs.shown()[0].icon, Icon::Critical);
+    EXPECT_EQ(editor(), &e);
+    EXPECT_EQ(conf(), kHome);
+
+    // Released while the second save waits for it.
+    platform::SetFolderLockWait(std::chrono::seconds(10));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        release.set_value();
+    });
+    click(e.BtnUpdate);
+    releaser.join();
+    holder.join();
+    platform::SetFolderLockWait(savedWait);
+    EXPECT_EQ(conf(), kHome + kX509Example);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+#ifndef _WIN32
+// A preshared key saved into an ipsec.conf others may read takes their reading away;
+// an X.509 tunnel leaves the owner's choice as it is.
+TEST_F(IpsecEditor, APresharedKeySavedIntoASharedFileBecomesTheOwnersAlone) {
+    namespace fs = std::filesystem;
+    using P = fs::perms;
+    startWith(ClientSettingsForm::IpsecOnly, kOffice.c_str());
+    const P shared = P::owner_read | P::owner_write | P::group_read | P::others_read;
+    fs::permissions(prefix.native(kIpsecConf), shared);
+    auto perms = [&] { return fs::status(prefix.native(kIpsecConf)).permissions() & P::all; };
+
+    fillExample(openNew(), true);
+    click(editor()->BtnUpdate);
+    EXPECT_EQ(conf(), kOffice + kX509Example);
+    EXPECT_EQ(perms(), shared);
+
+    // The same name as a preshared-key tunnel: overwritten after the question.
+    fillExample(openNew(), false);
+    dialogs.answerMessage(Answer::Yes, "already exists");
+    click(editor()->BtnUpdate);
+    EXPECT_EQ(conf(), kOffice + kPskExample);
+    EXPECT_EQ(perms(), P::owner_read | P::owner_write);
+
+    // Appended into a shared file as a new tunnel.
+    fs::permissions(prefix.native(kIpsecConf), shared);
+    Form4& e = openNew();
+    fillExample(e, false);
+    e.TxtConfigName->clear();
+    type(e.TxtConfigName, "branch2");
+    click(e.BtnUpdate);
+    EXPECT_EQ(perms(), P::owner_read | P::owner_write);
+    EXPECT_NE(conf().find("conn branch2\r\n"), std::string::npos);
+}
+#endif
 
 TEST_F(IpsecEditor, ALineBreakInALoadedValueIsRefused) {
     // A LF alone stays in its line: the value would break the file into lines of its own.

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "common/registry_helpers.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "support/temp_prefix.h"
@@ -576,6 +581,53 @@ TEST_F(SaveFlow, NewTunnelWithAFreeName) {
     EXPECT_TRUE(plan->copies.empty());
     ExecuteSave(*plan);
     EXPECT_EQ(prefix.get(File("N", kStaticKeySuffix)), "left over");
+}
+
+// Another program works in the configuration folder at the same time (its lock held
+// here by another thread). A save or delete that cannot have the lock in time fails
+// naming its tunnel file and changes nothing; a save planned before another program
+// saved a tunnel of the same name is refused instead of overwriting it unasked.
+TEST_F(SaveFlow, SavesAndDeletesTakeTheirTurnInTheFolder) {
+    PutTunnel("Old", "x");
+    auto plan = PlanSave({kPath, kTemplates, Fields("N", "Routed"), "", true});
+    ASSERT_TRUE(plan);
+    const auto savedWait = platform::FolderLockWait();
+    std::promise<void> taken, release;
+    std::thread holder([&] {
+        platform::FolderLock lock(kPath, "another program");
+        taken.set_value();
+        release.get_future().wait();
+    });
+    taken.get_future().wait();
+    platform::SetFolderLockWait(std::chrono::milliseconds(300));
+    const std::pair<std::string, std::function<void()>> ops[] = {
+        {kPath + "N.ovpn", [&] { ExecuteSave(*plan); }},
+        {kPath + "Old.ovpn", [&] { DeleteTunnel(kPath, "Old"); }},
+    };
+    for (const auto& [file, op] : ops) {
+        try {
+            op();
+            ADD_FAILURE() << "no FileError for " << file;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.file(), file);
+            EXPECT_EQ(e.reason(), platform::kFolderLockedReason);
+        }
+    }
+    release.set_value();
+    holder.join();
+    platform::SetFolderLockWait(savedWait);
+    EXPECT_FALSE(prefix.exists(kPath + "N.ovpn"));
+    EXPECT_TRUE(prefix.exists(kPath + "Old.ovpn"));
+
+    prefix.put(kPath + "N.ovpn", "saved by another program");
+    try {
+        ExecuteSave(*plan);
+        ADD_FAILURE() << "no FileError";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.file(), kPath + "N.ovpn");
+    }
+    EXPECT_EQ(prefix.get(kPath + "N.ovpn"), "saved by another program");
+    EXPECT_FALSE(prefix.exists(kPath + "cert.txt"));
 }
 
 TEST_F(SaveFlow, RenameMovesTheSet) {

@@ -1,5 +1,6 @@
 #include "support/run_process.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,7 @@ std::string ReadAll(const fs::path& p) {
 struct Streams {
     fs::path dir;
     Streams() {
-        static int counter = 0;
+        static std::atomic<int> counter{0};  // tests start processes from several threads
 #ifdef _WIN32
         const unsigned long self = GetCurrentProcessId();
 #else

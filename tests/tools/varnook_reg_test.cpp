@@ -132,6 +132,36 @@ TEST(VarnookReg, AddAndQuery) {
     EXPECT_EQ(RegOpenKey(RegRoot::LocalMachine, "SOFTWARE\\OpenVPN-GUI\\Sub", kKeyRead, &k), kErrorFileNotFound);
 }
 
+// query /s: every key below with its values, in the layout of reg query /s (beside
+// Wine's reg in varnook_reg_wine_test).
+TEST(VarnookReg, QueryWithSListsTheKeysBelow) {
+    ASSERT_FALSE(Tool().empty()) << "VARNOOK_REG names the tool";
+    test::TempPrefix prefix;
+    const std::string key = "HKLM\\SOFTWARE\\Tree";
+    ASSERT_EQ(RunTool({"add", key + "\\b", "/v", "x", "/d", "y", "/f"}).code, 0);
+    ASSERT_EQ(RunTool({"add", key + "\\b\\deep", "/v", "n", "/t", "REG_DWORD", "/d", "5", "/f"}).code, 0);
+    ASSERT_EQ(RunTool({"add", key + "\\A", "/f"}).code, 0);  // no values; sorts before b
+    ASSERT_EQ(RunTool({"add", key, "/v", "top", "/d", "t", "/f"}).code, 0);
+    struct Case { std::vector<std::string> args; std::string out; } cases[] = {
+        {{"query", key, "/s"},
+         "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Tree\n    top    REG_SZ    t\n\n"
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tree\\A\n\n"
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tree\\b\n    x    REG_SZ    y\n\n"
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tree\\b\\deep\n    n    REG_DWORD    0x5\n\n"},
+        // The key queried is named only when it holds values.
+        {{"query", key + "\\A", "/S"}, "\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.code, 0) << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+    }
+    const Result refused = RunTool({"query", key, "/s", "/v", "top"}, true);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.out.find("Invalid syntax"), std::string::npos) << refused.out;
+    EXPECT_EQ(RunTool({"query", key + "\\Missing", "/s"}, true).code, 1);
+}
+
 TEST(VarnookReg, NativePath) {
     test::TempPrefix prefix;
     prefix.mkdir("C:\\Program Files\\OpenVPN");

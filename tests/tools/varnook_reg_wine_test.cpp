@@ -145,6 +145,38 @@ TEST_F(WinePeers, QueryPrintsWhatRegQueryPrints) {
     }
 }
 
+// query /s beside reg query /s: keys with and without values, a key two levels
+// down, subkeys made out of their order, and the key queried without values of its own.
+TEST_F(WinePeers, QueryWithSPrintsWhatRegQueryWithSPrints) {
+    Add(Values(), true, true, false);
+    const std::vector<std::vector<std::string>> both = {
+        {"add", kKey + "\\Sub2", "/v", "m", "/t", "REG_MULTI_SZ", "/d", "a\\0b", "/f"},
+        {"add", kKey + "\\Sub\\Deep", "/v", "n", "/t", "REG_DWORD", "/d", "5", "/f"},
+        {"add", kKey + "\\Sub", "/v", "x", "/d", "y", "/f"},
+        {"add", kKey + "\\empty", "/f"},
+    };
+    for (const auto& args : both) {
+        EXPECT_EQ(Ours(args).code, 0) << args[1];
+        std::vector<std::string> wineArgs = args;
+        wineArgs.insert(wineArgs.begin(), "reg");
+        EXPECT_EQ(Wine(wineArgs).code, 0) << args[1];
+    }
+    // Wine's reg gives a key it makes an empty default value; the key stays without any.
+    EXPECT_EQ(Wine({"reg", "delete", kKey + "\\empty", "/ve", "/f"}).code, 0);
+    for (const std::vector<std::string>& query : std::vector<std::vector<std::string>>{
+             {"query", "hklm\\software\\openvpn-gui", "/s"},
+             {"query", kKey + "\\Sub", "/s"},
+             {"query", kKey + "\\Empty", "/s"}}) {
+        const test::ProcessResult ours = Ours(query);
+        std::vector<std::string> wineArgs = query;
+        wineArgs.insert(wineArgs.begin(), "reg");
+        const test::ProcessResult wine = Wine(wineArgs);
+        EXPECT_EQ(ours.code, 0) << ours.err;
+        EXPECT_EQ(wine.code, 0) << wine.err;
+        EXPECT_EQ(ours.out, Unix(wine.out)) << query[1];
+    }
+}
+
 TEST_F(WinePeers, ExportIsWhatRegeditExports) {
     std::string longHex;  // long enough to continue over several lines
     for (int i = 0; i < 60; ++i) longHex += "a5";

@@ -4,15 +4,19 @@
 // build for Windows and run the Windows program under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/install_paths.h"
 #include "common/registry_helpers.h"
+#include "common/text_lines.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -813,6 +817,83 @@ TEST_F(VarnookApply, ADocumentThatCannotBeReadChangesNothing) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(run({"apply", work("absent.json")}).code, 1);
+// ---------------------------------------------------------------- parallel runs
+
+// Scripts that overlap: every round starts adds, replacements and deletes of both
+// kinds at once, each its own varnook. Each must succeed, and at the end exactly the
+// tunnels the successful commands leave are there, each once, with its last values.
+TEST_F(Varnook, ParallelRunsLoseNoTunnel) {
+    constexpr int kRounds = 4;
+    constexpr int kNewIpsec = 6, kNewSslTls = 3;  // per round: 13 processes at once
+    std::set<std::string> ipsec, ssl;             // what should be there
+    std::map<std::string, std::string> ipsecIp;   // its address
+    // The tunnels the rounds replace and delete, made first.
+    for (int r = 0; r < kRounds; ++r)
+        for (const char* role : {"replace", "delete"}) {
+            const std::string name = std::string(role) + std::to_string(r);
+            ASSERT_EQ(run({"add-ipsec", "--auth", "x509", "--name", name, "--ip", "198.51.100.1", "--remote-subnet",
+                           "10.0.0.0/8"})
+                          .code,
+                      0);
+            platform::WriteFileAtomic(config + name + ".ovpn", "# Tunnel type: Test\r\nremote 192.0.2.1\r\n");
+            ipsec.insert(name);
+            ipsecIp[name] = "198.51.100.1";
+            ssl.insert(name);
+        }
+    for (int r = 0; r < kRounds; ++r) {
+        const std::string n = std::to_string(r);
+        std::vector<std::vector<std::string>> commands;
+        for (int i = 0; i < kNewIpsec; ++i) {
+            const std::string name = "new" + n + "_" + std::to_string(i), ip = "203.0.113." + std::to_string(i + 1);
+            commands.push_back({"add-ipsec", "--auth", "x509", "--name", name, "--ip", ip, "--remote-subnet", "10.9.0.0/16"});
+            ipsec.insert(name);
+            ipsecIp[name] = ip;
+        }
+        commands.push_back({"add-ipsec", "--auth", "x509", "--name", "replace" + n, "--ip", "192.0.2.99",
+                            "--remote-subnet", "10.1.0.0/16", "--replace"});
+        ipsecIp["replace" + n] = "192.0.2.99";
+        commands.push_back({"delete", "delete" + n, "--kind", "ipsec"});
+        ipsec.erase("delete" + n);
+        for (int i = 0; i < kNewSslTls; ++i) {
+            const std::string name = "ssl" + n + "_" + std::to_string(i);
+            commands.push_back({"add-ssltls", "--type", "Test", "--name", name, "--remote-address", "192.0.2.10",
+                                "--no-adapter"});
+            ssl.insert(name);
+        }
+        commands.push_back({"add-ssltls", "--type", "Test", "--name", "replace" + n, "--remote-address", "192.0.2.20",
+                            "--no-adapter", "--replace"});
+        commands.push_back({"delete", "delete" + n, "--kind", "ssltls"});
+        ssl.erase("delete" + n);
+
+        std::vector<ProcessResult> results(commands.size());
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            threads.emplace_back([&, i] { results[i] = run(commands[i]); });
+        for (std::thread& t : threads) t.join();
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            std::string command;
+            for (const std::string& arg : commands[i]) command += arg + " ";
+            EXPECT_EQ(results[i].code, 0) << "round " << r << ": " << command << "\n" << results[i].err;
+        }
+    }
+
+    const std::vector<std::string> lines = SplitLines(conf());
+    std::multiset<std::string> sections;
+    for (const std::string& line : lines)
+        if (line.rfind("conn ", 0) == 0) sections.insert(line.substr(5));
+    EXPECT_EQ(sections, std::multiset<std::string>(ipsec.begin(), ipsec.end()));
+    for (const std::string& name : ipsec) {
+        const auto at = std::find(lines.begin(), lines.end(), "conn " + name);
+        ASSERT_NE(at, lines.end()) << name;
+        EXPECT_EQ(std::find(at, lines.end(), " right=" + ipsecIp[name]) - at, 3) << name;
+    }
+    std::set<std::string> tunnelFiles;
+    for (const std::string& file : platform::ListNormalFiles(config + "*.ovpn"))
+        tunnelFiles.insert(file.substr(0, file.size() - 5));
+    EXPECT_EQ(tunnelFiles, ssl);
+    for (int r = 0; r < kRounds; ++r)
+        EXPECT_TRUE(Contains(get(config + "replace" + std::to_string(r) + ".ovpn"), "remote 192.0.2.20")) << r;
+    EXPECT_FALSE(exists(Frompath + "\\ipsec\\ipsec.dll")) << "no scratch file is left";
 }
 
 // ---------------------------------------------------------------- export, import
