@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <cstdlib>
 
 #include "app/chooser.h"
 #include "archive/export_window.h"
@@ -271,6 +272,34 @@ TEST_F(Keyboard, EscInTheMainWindowClosesNothing) {
     press(Qt::Key_Escape);
     EXPECT_TRUE(m.isVisible());
     EXPECT_FALSE(endedWith.has_value());
+}
+
+// ---------------------------------------------------------------- pictures for review
+
+TEST_F(Keyboard, Screenshots) {
+    const char* dir = std::getenv("VVC_SHOTS_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "VVC_SHOTS_DIR is not set";
+    const QString folder = QString::fromLocal8Bit(dir);
+    auto save = [&](QWidget* w, const char* name) {
+        QTest::qWait(200);
+        ASSERT_TRUE(w->grab().save(folder + "/" + name + ".png")) << name;
+    };
+    laySample();
+    prefix.put(kConfig + "alpha.ovpn", "# Tunnel type: Client\r\n");
+    prefix.put(kConfig + "beta.ovpn", "# Tunnel type: Client\r\n");
+    prefix.put(kIpsecConf, kOffice);
+    writeSettings(ClientSettingsForm::Both);
+    Form1& m = start();
+    focus(m.BtnHelp);
+    backTab();
+    save(&m, "keyboard_list_reached_with_tab");
+    trigger(m.options);
+    Form3* chooser = forms->find<Form3>();
+    ASSERT_NE(chooser, nullptr);
+    focus(chooser->BtnHelp);
+    backTab();
+    press(Qt::Key_Up);
+    save(chooser, "keyboard_chooser_arrow_chose");
 }
 
 }  // namespace
