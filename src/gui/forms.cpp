@@ -37,6 +37,8 @@ void Form::closeEvent(QCloseEvent* event) {
     if (!unloading_ && !forms_.ended()) run([this] { forms_.unload(*this); });
 }
 
+void Form::setEscapeButton(QAbstractButton* button) { escapeButton_ = button; }
+
 void Form::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
         escapeButton_ && escapeButton_->isVisible() && escapeButton_->isEnabled()) {

@@ -94,7 +94,7 @@ protected:
 
     // The button Esc presses, as it presses a Windows dialog's Cancel: the window's
     // CLOSE. A button hidden or disabled at the time is not pressed.
-    void setEscapeButton(QAbstractButton* button) { escapeButton_ = button; }
+    void setEscapeButton(QAbstractButton* button);
 
     // A fixed client area of the given size in twips.
     void setClientSizeTwips(int width, int height);
