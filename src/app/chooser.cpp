@@ -8,6 +8,7 @@
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
 #include "gui/look.h"
+#include "gui/option_group.h"
 #include "gui/picture_button.h"
 #include "gui/twips.h"
 #include "platform/errors.h"
@@ -67,6 +68,8 @@ Form3::Form3(Forms& forms) : Form(forms) {
     PlaceTwips(BTNClose, 5070, 4440, 1095, 400);
 
     setTabChain({RBTNOPENVPN, RBTNIPSEC, RBTNBOTH, BtnHelp, BTNSave, BTNClose});
+    new OptionGroup(this, {RBTNOPENVPN, RBTNIPSEC, RBTNBOTH});
+    setEscapeButton(BTNClose);
 
     on(BTNSave, &QAbstractButton::clicked, [this] { BTNSave_Click(); });
     on(BTNClose, &QAbstractButton::clicked, [this] { BTNClose_Click(); });

@@ -1,6 +1,9 @@
 #include "app/install_paths.h"
 
+#include <optional>
 #include <variant>
+
+#include "platform/user_folders.h"
 
 namespace vvc {
 
@@ -8,6 +11,17 @@ namespace {
 
 std::string Read(RegRoot root, const char* key, const char* value, const char* fallback) {
     return RegistryText(GetRegistryValue(root, key, value, RegVariant{std::string(fallback)}));
+}
+
+// Windows: the Desktop of the account running the program. The default profile's
+// "Desktop" is the system account's on Windows 10/11, which no user opens, and
+// without that value the folder would be at the root of the drive, where other
+// local users read it. No Desktop: no export folder, and the export says so.
+// Linux: the prefix's value, as the machine holds it.
+std::string ExportFolder() {
+    const std::optional<std::string> desktop = platform::UserDesktopFolder();
+    if (!desktop) return Read(RegRoot::Users, kShellFoldersKey, "Desktop", "") + "\\Varnook tunnels";
+    return desktop->empty() ? std::string() : *desktop + "\\Varnook tunnels";
 }
 
 }  // namespace
@@ -27,7 +41,7 @@ OtherInstallPaths ReadOtherInstallPaths() {
     p.templates =
         Read(RegRoot::LocalMachine, kInstallKey, "template_dir", "C:\\Program files\\OpenVPN\\templates") + "\\";
     p.help = Read(RegRoot::LocalMachine, kInstallKey, "help", "C:\\Program files\\OpenVPN\\help") + "\\";
-    p.Exportpath = Read(RegRoot::Users, kShellFoldersKey, "Desktop", "") + "\\Varnook tunnels";
+    p.Exportpath = ExportFolder();
     p.winpath = Read(RegRoot::LocalMachine, kInstallKey, "windir", "C:\\Windows");
     return p;
 }

@@ -23,12 +23,13 @@ struct OtherInstallPaths {
     std::string path;        // "config_dir" + "\"
     std::string templates;   // "template_dir" + "\"
     std::string help;        // "help" + "\"
-    std::string Exportpath;  // "Desktop" of the default profile + "\Varnook tunnels"
+    std::string Exportpath;  // the Desktop + "\Varnook tunnels" (Windows: the account's own; "" without one)
     std::string winpath;     // "windir", as read
 };
 
-// Read in this order: config_dir, template_dir, help, Desktop, windir. The separator
-// is appended without looking at the value.
+// Read in this order: config_dir, template_dir, help, Desktop (Linux; Windows asks
+// for the account's Desktop instead), windir. The separator is appended without
+// looking at the value.
 OtherInstallPaths ReadOtherInstallPaths();
 
 }  // namespace vvc

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -321,6 +322,21 @@ void Form1::ListBoxBoth() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // Reached with the keyboard, the list selects its current entry (the first when
+    // none is), so Enter has a tunnel to open; a click selects what it clicks.
+    if (watched == LBTunnels && event->type() == QEvent::FocusIn) {
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            if (LBTunnels->count() > 0 && LBTunnels->selectedItems().isEmpty()) {
+                QListWidgetItem* entry = LBTunnels->currentItem() ? LBTunnels->currentItem() : LBTunnels->item(0);
+                LBTunnels->setCurrentItem(entry, QItemSelectionModel::ClearAndSelect);
+            }
+            break;
+        default: break;
+        }
+    }
     // Enter on a selected entry opens it, as a double-click does.
     if (watched == LBTunnels && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -23,11 +23,18 @@ ExportResult NoConfigurationFolder() {
     return {false, std::string(kZippingFailed) + "\nThe OpenVPN configuration folder is not known."};
 }
 
+// Without the Desktop the archive would land at the root of the drive.
+ExportResult NoExportFolder() {
+    return {false, std::string(kZippingFailed) +
+                       "\nThe export folder is not known: Windows names no Desktop folder for this account."};
+}
+
 }  // namespace
 
 ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std::string& path, bool encrypt,
                            bool addComment) {
     if (path.empty()) return NoConfigurationFolder();
+    if (Exportpath.empty()) return NoExportFolder();
     bool createdFolder = false;
     try {
         if (!platform::DirectoryExists(Exportpath)) {

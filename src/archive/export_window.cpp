@@ -67,6 +67,7 @@ frmZip::frmZip(Forms& forms) : ArchiveForm(forms) {
     PlaceTwips(BTNClose, 5070, 3855, 1095, 400);
 
     setTabChain({chkEncrypt, chkAddComment, BtnCancel, BtnHelp, cmdSingleFile, BTNClose});
+    setEscapeButton(BTNClose);
     setWorkControls({chkEncrypt, chkAddComment, cmdSingleFile, BTNClose});
     cmdSingleFile->setFocus();
 

@@ -81,6 +81,7 @@ frmunzipper::frmunzipper(Forms& forms) : ArchiveForm(forms) {
     PlaceTwips(BTNClose, 5070, 3615, 1095, 400);
 
     setTabChain({Text1, Command1, BtnCancel, BtnHelp, Command2, BTNClose});
+    setEscapeButton(BTNClose);
     setWorkControls({Text1, Command1, Command2, BTNClose});
     Text1->setFocus();
 

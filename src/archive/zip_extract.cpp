@@ -15,6 +15,7 @@
 
 #include "archive/archive_files.h"
 #include "platform/wildcard.h"
+#include "common/device_names.h"
 #include "common/file_helpers.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
@@ -59,17 +60,6 @@ struct Item {
     bool absent = false;      // nothing stood at the destination when it was checked
     fs::path staged;
 };
-
-bool IsReservedDeviceName(const std::string& component) {
-    std::string stem = FoldName(component.substr(0, component.find('.')));
-    static const char* const kNames[] = {"con", "prn", "aux", "nul"};
-    for (const char* n : kNames)
-        if (stem == n) return true;
-    if (stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' &&
-        stem[3] <= '9')
-        return true;
-    return false;
-}
 
 // Splits an entry name into safe components, or says why it is refused.
 std::optional<std::string> CheckName(const std::string& name, std::vector<std::string>& parts) {

@@ -1,8 +1,10 @@
 #include "gui/forms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -33,6 +35,18 @@ void Form::run(const std::function<void()>& handler) {
 void Form::closeEvent(QCloseEvent* event) {
     event->accept();
     if (!unloading_ && !forms_.ended()) run([this] { forms_.unload(*this); });
+}
+
+void Form::setEscapeButton(QAbstractButton* button) { escapeButton_ = button; }
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        escapeButton_ && escapeButton_->isVisible() && escapeButton_->isEnabled()) {
+        event->accept();
+        escapeButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form::setClientSizeTwips(int width, int height) {

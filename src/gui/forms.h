@@ -53,6 +53,8 @@
 #include "gui/dialogs.h"
 #include "gui/main_state.h"
 
+class QAbstractButton;
+
 namespace vvc::gui {
 
 class Forms;
@@ -87,6 +89,12 @@ protected:
 
     // The window system's close box unloads the window.
     void closeEvent(QCloseEvent* event) override;
+    // Esc presses the escape button, when it is there to press.
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // The button Esc presses, as it presses a Windows dialog's Cancel: the window's
+    // CLOSE. A button hidden or disabled at the time is not pressed.
+    void setEscapeButton(QAbstractButton* button);
 
     // A fixed client area of the given size in twips.
     void setClientSizeTwips(int width, int height);
@@ -97,6 +105,7 @@ protected:
 
 private:
     Forms& forms_;
+    QPointer<QAbstractButton> escapeButton_;
     bool unloading_ = false;
     bool shownOnce_ = false;
 };

@@ -133,8 +133,20 @@ std::filesystem::path OpenFileStart(const std::string& initialDir, const std::st
     return platform::NativePath(isSeparator(initialDir.back()) ? initialDir + fileName : initialDir + "\\" + fileName);
 }
 
+std::filesystem::path ExistingFolderOrAbove(std::filesystem::path folder) {
+    std::error_code ec;
+    while (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::path above = folder.parent_path();
+        if (above == folder) break;
+        folder = std::move(above);
+    }
+    return folder;
+}
+
 std::optional<std::string> QtDialogs::showOpenFile(const OpenFileRequest& r) {
-    const std::u8string start = OpenFileStart(r.initialDir, r.fileName).u8string();
+    std::filesystem::path startPath = OpenFileStart(r.initialDir, r.fileName);
+    if (r.fileName.empty()) startPath = ExistingFolderOrAbove(std::move(startPath));
+    const std::u8string start = startPath.u8string();
     QString dir = QString::fromUtf8(reinterpret_cast<const char*>(start.data()), static_cast<qsizetype>(start.size()));
     for (;;) {
         QString chosen = QFileDialog::getOpenFileName(Owner(), r.title.empty() ? QStringLiteral("Open") : Q(r.title),

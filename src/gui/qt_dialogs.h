@@ -28,6 +28,11 @@ QString QtFileFilter(const std::string& filter);
 // other name is pre-filled in the initial folder. Empty: the current directory.
 std::filesystem::path OpenFileStart(const std::string& initialDir, const std::string& fileName);
 
+// The folder itself, or the nearest one above it that exists: an initial folder not
+// made yet (the export folder before the first export) opens the dialog in the
+// folder that will hold it, not wherever the dialog was last.
+std::filesystem::path ExistingFolderOrAbove(std::filesystem::path folder);
+
 // The executable's file name without its extension ("varnook-client").
 std::string ExecutableTitle();
 

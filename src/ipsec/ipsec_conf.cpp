@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/device_names.h"
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
 #include "ipsec/ipsec_listing.h"
@@ -259,6 +260,7 @@ std::vector<std::string> SectionLines(const Section& s) {
 }
 
 void ValidateSection(const Section& s) {
+    RequireNoDeviceName(s.name, "Configuration name");
     RequireSingleLine(s.name, "Configuration name");
     RequireSingleLine(s.ipAddress, "IP address");
     RequireSingleLine(s.remoteSubnet, "Remote subnet");

@@ -88,7 +88,9 @@ std::vector<std::string> SectionLines(const Section& s);
 
 // Refuses (CodePageError, naming the field) a value that the section would write
 // with a CR or LF in it: it would break the file into lines of its own. Only the
-// fields of the section's kind are looked at.
+// fields of the section's kind are looked at. A name that names a device on
+// Windows ("nul", "COM1") is refused too (DeviceNameError): one rule for every
+// tunnel name.
 void ValidateSection(const Section& s);
 
 // ---- reading -----------------------------------------------------------------

@@ -11,8 +11,10 @@
 #include "app/chooser.h"
 #include "app/main_window.h"
 #include "app/service_actions.h"
+#include "common/device_names.h"
 #include "common/file_helpers.h"
 #include "gui/look.h"
+#include "gui/option_group.h"
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
 #include "gui/twips.h"
@@ -241,6 +243,10 @@ Form4::Form4(Forms& forms) : Form(forms) {
     PlaceTwips(BTNClose, 5280, kButtonTop, kButtonWidth, kButtonHeight);
 
     orderTabs();
+    new OptionGroup(this, {RBMD5, RBSHA});
+    new OptionGroup(this, {RBLAN, RBRAS, RBTNBoth});
+    new OptionGroup(this, {RBYES, RBNO});
+    setEscapeButton(BTNClose);
     CboxConfiguration->setFocus();
 
     // Mouse, keyboard and code all change the selection: one signal for them all.
@@ -417,7 +423,16 @@ bool Form4::LoadTunnel(const std::string& name) {
 void Form4::BtnUpdate_Click() {
     std::optional<std::string> typed = boxText(TxtConfigName, kNameField);
     if (!typed) return;
-    PutText(TxtConfigName, Q(ssltls::CleanTunnelName(*typed)));
+    const std::string name = ssltls::CleanTunnelName(*typed);
+    PutText(TxtConfigName, Q(name));
+    // One rule for every tunnel name: none that is a device's.
+    try {
+        RequireNoDeviceName(name, "The configuration name");
+    } catch (const DeviceNameError& e) {
+        dialogs().message(e.what(), {}, Buttons::Ok, Icon::Exclamation);
+        TxtConfigName->setFocus();
+        return;
+    }
 
     std::optional<ipsec::Section> s = section();
     if (!s) return;

@@ -12,6 +12,7 @@
 #include "app/chooser.h"
 #include "app/main_window.h"
 #include "app/service_actions.h"
+#include "common/device_names.h"
 #include "common/file_helpers.h"
 #include "gui/batch_wait.h"
 #include "gui/look.h"
@@ -209,6 +210,7 @@ Form2::Form2(Forms& forms) : Form(forms) {
                         TxtPrivateKey,  BtnPrivateKey,   TxtDHParameters,  BtnDHParameters, BtnHelp,
                         BtnDelete,      BtnUpdate,       BTNClose};
     setTabChain(order);
+    setEscapeButton(BTNClose);
     CboxTunnelType->setFocus();
 
     TxtRemoteAddress->installEventFilter(this);
@@ -450,6 +452,14 @@ void Form2::BtnUpdate_Click() {
     TunnelFields fields = SubmittedValues;
     fields[kName] = CleanTunnelName(fields[kName]);
     setField(kName, fields[kName]);
+    // A name that is a device's would lose the tunnel: refused before any question.
+    try {
+        RequireNoDeviceName(fields[kName], Label1->text().toStdString());
+    } catch (const DeviceNameError& e) {
+        dialogs().message(e.what(), {}, Buttons::Ok, Icon::Exclamation);
+        TxtTunnelName->setFocus();
+        return;
+    }
 
     if (!newbnclicked && !FieldsUnchanged(SubmittedValues, ActivatedValues)) {
         if (dialogs().message(Text(kSaveChangesText), Text(kSaveChangesTitle), Buttons::YesNo, Icon::None) !=

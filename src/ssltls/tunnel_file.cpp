@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/device_names.h"
 #include "common/file_helpers.h"
 #include "common/registry_helpers.h"
 #include "common/text_lines.h"
@@ -429,6 +430,7 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
     if (n.empty()) return std::nullopt;
 
     // Everything that can fail is checked before the first change.
+    RequireNoDeviceName(n, "Tunnel Name");
     RequireSingleLineFields(r.fields);
     SavePlan plan;
     plan.path = r.path;

@@ -277,9 +277,10 @@ struct SavePlan {
 };
 
 // Decides the save, and checks what can fail later before anything is changed:
-// values without line breaks (CodePageError), the template readable and the
-// configuration folder writable (FileError naming the file). nullopt when the
-// cleaned name is empty: the save ends without a message, the editor stays open.
+// a name that names no device (DeviceNameError), values without line breaks
+// (CodePageError), the template readable and the configuration folder writable
+// (FileError naming the file). nullopt when the cleaned name is empty: the save
+// ends without a message, the editor stays open.
 std::optional<SavePlan> PlanSave(const SaveRequest& request);
 
 // Carries out the plan after the adapter step and after the overwrite question (if

@@ -1,6 +1,8 @@
 // Install paths from the registry, and the texts of the service actions.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/install_paths.h"
@@ -43,9 +45,86 @@ TEST(InstallPaths, ValuesGetTheirSeparatorWithoutLookingAtThem) {
     const OtherInstallPaths p = ReadOtherInstallPaths();
     EXPECT_EQ(p.path, "D:\\cfg\\\\");
     EXPECT_EQ(p.templates, "C:\\Program files\\OpenVPN\\templates\\") << "a missing value under the key";
+#ifndef _WIN32  // Windows takes the Desktop of the account running the program (below)
     EXPECT_EQ(p.Exportpath, "C:\\Users\\Default\\Desktop\\Varnook tunnels");
+#endif
     EXPECT_EQ(p.winpath, "5");
 }
+
+#ifdef _WIN32
+// A registry value as it stood, put back when the test ends.
+class KeptValue {
+public:
+    KeptValue(RegRoot root, std::string key, std::string name) : root_(root), key_(std::move(key)), name_(std::move(name)) {
+        platform::RegKeyPtr k;
+        if (platform::RegOpenKey(root_, key_, platform::kKeyRead, &k) != platform::kErrorSuccess) return;
+        std::uint32_t size = 0;
+        if (platform::RegQueryValue(*k, name_, &type_, nullptr, &size) != platform::kErrorSuccess) return;
+        data_.resize(size);
+        existed_ = platform::RegQueryValue(*k, name_, &type_, data_.data(), &size) == platform::kErrorSuccess;
+    }
+    ~KeptValue() {
+        if (!existed_) {
+            platform::RegDeleteValue(root_, key_, name_);
+            return;
+        }
+        Write(root_, key_, name_, type_, data_);
+    }
+    static void Write(RegRoot root, const std::string& key, const std::string& name, std::uint32_t type,
+                      const std::vector<std::uint8_t>& data) {
+        platform::RegCreateKey(root, key);
+        platform::RegKeyPtr k;
+        ASSERT_EQ(platform::RegOpenKey(root, key, platform::kKeyWrite, &k), platform::kErrorSuccess) << key;
+        ASSERT_EQ(platform::RegSetValue(*k, name, type, data.data(), static_cast<std::uint32_t>(data.size())),
+                  platform::kErrorSuccess);
+    }
+    static void WriteText(RegRoot root, const std::string& key, const std::string& name, std::uint32_t type,
+                          const std::string& text) {
+        std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        Write(root, key, name, type, bytes);
+    }
+
+private:
+    RegRoot root_;
+    std::string key_, name_;
+    std::uint32_t type_ = 0;
+    std::vector<std::uint8_t> data_;
+    bool existed_ = false;
+};
+
+std::string Folded(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The export folder is on the Desktop of the account running the program: never the
+// default profile's (the system account's on Windows 10/11), and a Desktop moved
+// elsewhere (as OneDrive moves it) is followed.
+TEST(InstallPaths, TheExportFolderIsOnTheDesktopOfTheAccountRunningTheProgram) {
+    VVC_NEEDS_PREFIX();
+    test::TempPrefix prefix;
+    const char* profile = std::getenv("USERPROFILE");
+    ASSERT_TRUE(profile && *profile);
+    const std::string systemDesktop = "C:\\Windows\\System32\\config\\systemprofile\\Desktop";
+    KeptValue keptDefault(RegRoot::Users, kShellFoldersKey, "Desktop");
+    KeptValue::WriteText(RegRoot::Users, kShellFoldersKey, "Desktop", platform::kRegSz, systemDesktop);
+
+    const std::string own = ReadOtherInstallPaths().Exportpath;
+    EXPECT_EQ(Folded(own), Folded(std::string(profile) + "\\Desktop\\Varnook tunnels"));
+    EXPECT_EQ(own.find("systemprofile"), std::string::npos);
+
+    const char* userFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    KeptValue keptMoved(RegRoot::CurrentUser, userFolders, "Desktop");
+    const std::string moved = std::string(profile) + "\\OneDrive - Example\\Desktop";
+    std::filesystem::create_directories(moved);
+    KeptValue::WriteText(RegRoot::CurrentUser, userFolders, "Desktop", platform::kRegExpandSz,
+                         "%USERPROFILE%\\OneDrive - Example\\Desktop");
+    EXPECT_EQ(Folded(ReadOtherInstallPaths().Exportpath), Folded(moved + "\\Varnook tunnels"));
+    std::error_code ec;
+    std::filesystem::remove_all(std::string(profile) + "\\OneDrive - Example", ec);
+}
+#endif
 
 TEST(InstallPaths, AnUnsupportedTypeIsError1001) {
     VVC_NEEDS_PREFIX();

@@ -85,6 +85,12 @@ TEST_F(Export, FailuresAreToldWithTheirReason) {
     // No configuration folder known.
     r = ExportTunnels(m_cZ, exportPath, "", false, false);
     EXPECT_FALSE(r.success);
+
+    // No export folder known (no Desktop): never the root of the drive.
+    r = ExportTunnels(m_cZ, "", path, false, false);
+    EXPECT_FALSE(r.success);
+    EXPECT_NE(r.message.find("export folder is not known"), std::string::npos) << r.message;
+    EXPECT_FALSE(prefix.exists("C:\\varnook.zip"));
 }
 
 TEST(ExportAnswers, PromptsAndTrimmedAnswers) {

@@ -12,6 +12,7 @@
 #include "gui/picture_button.h"
 #include "gui/twips.h"
 #include "platform/registry.h"
+#include "platform/user_folders.h"
 
 namespace vvc::test {
 namespace {
@@ -24,6 +25,16 @@ using gui::TopTwips;
 
 const std::string kConfig = "C:\\Program Files\\OpenVPN\\config\\";
 const std::string kIpsecConf = "C:\\Program Files\\OpenVPN\\ipsec\\ipsec.conf";
+
+// The export folder when the default profile names no Desktop: at the root of the
+// prefix's drive; Windows takes the Desktop of the account running the program.
+std::string WithoutTheDefaultDesktop() {
+#ifdef _WIN32
+    return platform::UserDesktopFolder().value_or("?") + "\\Varnook tunnels";
+#else
+    return "\\Varnook tunnels";
+#endif
+}
 
 std::vector<std::string> Shown(Form1& m) {
     std::vector<std::string> names;
@@ -88,7 +99,7 @@ TEST_F(Startup, ReadsThePathsWithTheirSuffixes) {
     EXPECT_EQ(m.path, "D:\\cfg\\\\");
     EXPECT_EQ(m.templates, "C:\\Program Files\\OpenVPN\\templates\\");
     EXPECT_EQ(m.help, "C:\\Program Files\\OpenVPN\\help\\");
-    EXPECT_EQ(m.Exportpath, "\\Varnook tunnels");
+    EXPECT_EQ(m.Exportpath, WithoutTheDefaultDesktop());
     EXPECT_EQ(m.winpath, "C:\\Windows");
 }
 
@@ -99,7 +110,7 @@ TEST_F(Startup, WithoutTheInstallKeyTheDefaultsApply) {
     EXPECT_NE(forms->find<Form3>(), nullptr);
     EXPECT_EQ(forms->main().Frompath, "C:\\Program files\\OpenVPN");
     EXPECT_EQ(forms->main().path, "C:\\Program files\\OpenVPN\\Config\\");
-    EXPECT_EQ(forms->main().Exportpath, "\\Varnook tunnels");
+    EXPECT_EQ(forms->main().Exportpath, WithoutTheDefaultDesktop());
 }
 
 TEST_F(Startup, LaterLinesWinAndPositionsAreTakenFromTheirCharacter) {

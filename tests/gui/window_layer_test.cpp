@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "flows/flow_fixture.h"
 #include "gui/picture_button.h"
@@ -194,6 +195,58 @@ TEST_F(FormsLifecycle, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
     o.run([] { throw std::runtime_error("Access denied: C:\\y"); });
     EXPECT_FALSE(endedWith);
     EXPECT_TRUE(o.isVisible());
+}
+
+// Esc in a box of the program answers Cancel, or No where there is no Cancel (an
+// OK box: OK), the way Windows' message boxes answer it.
+class Boxes : public FlowTest {
+protected:
+    // Presses Esc in the next box that opens.
+    static void escapeNextBox() {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            poll->stop();
+            poll->deleteLater();
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, Qt::Key_Escape);
+        });
+        poll->start(10);
+    }
+};
+
+TEST_F(Boxes, EscAnswersCancelOrNo) {
+    QtDialogs boxes;
+    const std::pair<Buttons, Answer> cases[] = {{Buttons::OkCancel, Answer::Cancel},
+                                                {Buttons::YesNoCancel, Answer::Cancel},
+                                                {Buttons::RetryCancel, Answer::Cancel},
+                                                {Buttons::YesNo, Answer::No},
+                                                {Buttons::Ok, Answer::Ok}};
+    for (const auto& [buttons, answer] : cases) {
+        escapeNextBox();
+        EXPECT_EQ(boxes.message("Do it?", "Title", buttons, Icon::Question), answer) << static_cast<int>(buttons);
+    }
+    for (bool masked : {false, true}) {
+        escapeNextBox();
+        EXPECT_EQ(boxes.input("Password", "Title", "typed", masked), std::nullopt) << "masked " << masked;
+    }
+}
+
+// The folder an open-file dialog starts in: one not made yet opens the dialog in
+// the nearest folder above it.
+TEST(ExistingFolderOrAbove, ClimbsToTheNearestFolderThatExists) {
+    const std::filesystem::path base = std::filesystem::temp_directory_path() / "vvc-existing-folder-test";
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "Desktop");
+    const std::pair<std::filesystem::path, std::filesystem::path> cases[] = {
+        {base / "Desktop", base / "Desktop"},
+        {base / "Desktop" / "Varnook tunnels", base / "Desktop"},
+        {base / "Desktop" / "a" / "b", base / "Desktop"},
+        {"", ""},
+    };
+    for (const auto& [folder, start] : cases) EXPECT_EQ(ExistingFolderOrAbove(folder), start) << folder;
+    std::filesystem::remove_all(base);
 }
 
 TEST(QtFileFilter, TakesTheCommonDialogSyntax) {

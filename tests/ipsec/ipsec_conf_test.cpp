@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/device_names.h"
 #include "common/text_lines.h"
 #include "ipsec/ipsec_listing.h"
 #include "platform/errors.h"
@@ -680,6 +681,20 @@ TEST(IpsecConf, LineBreaksAreRefusedBeforeAnythingIsWritten) {
     Section x509 = BranchOffice(TunnelKind::X509);
     x509.presharedKey = "a\r\nb";
     EXPECT_NO_THROW(ValidateSection(x509));
+}
+
+TEST(IpsecConf, ADevicesNameIsRefusedBeforeAnythingIsWritten) {
+    VVC_NEEDS_PREFIX();
+    TempPrefix p;
+    p.mkdir(kIpsecDir);
+    for (const char* name : {"nul", "PRN", "com4", "LPT2"}) {
+        SCOPED_TRACE(name);
+        Section s = BranchOffice(TunnelKind::PresharedKey);
+        s.name = name;
+        EXPECT_THROW(ValidateSection(s), vvc::DeviceNameError);
+        EXPECT_THROW(AppendSection(kFrompath, s), vvc::DeviceNameError);
+        EXPECT_FALSE(p.exists(kConf));
+    }
 }
 
 TEST(IpsecConf, WithoutAKindNothingIsRemovedOrWritten) {

@@ -232,7 +232,7 @@ TEST_F(IpsecEditor, RowsStandWhereEachLayoutPutsThem) {
     QTest::keyClick(e.TxtRemoteSubnet, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), e.Txtpresharedkey);
     QTest::keyClick(e.Txtpresharedkey, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), e.RBLAN);  // the network row
+    EXPECT_EQ(QApplication::focusWidget(), e.RBTNBoth);  // the network row, at its checked button
 }
 
 TEST_F(IpsecEditor, SwitchingTheTypeKeepsEverythingTyped) {
@@ -389,6 +389,19 @@ TEST_F(IpsecEditor, ATypeIsRequiredAndTheNameIsCleanedFirst) {
     EXPECT_EQ(conf(),
               "conn home\r\n pfs=Yes\r\nconn my_tunnel_1\r\n left=%any\r\n right=192.0.2.1\r\n rightsubnet=\r\n"
               " presharedkey=\r\n network=auto\r\n auto=start\r\n pfs=Yes\r\n\r\n");
+}
+
+TEST_F(IpsecEditor, ADevicesNameIsRefusedAndNothingIsWritten) {
+    startWith(ClientSettingsForm::IpsecOnly, "conn home\r\n pfs=Yes\r\n");
+    Form4& e = openNew();
+    chooseType(e, 'p');
+    type(e.TxtConfigName, "Nul");
+    type(e.TxtIpaddress, "192.0.2.1");
+    dialogs.answerMessage(Answer::Ok, "The configuration name \"Nul\" is a name Windows keeps for a device");
+    click(e.BtnUpdate);
+    ASSERT_EQ(editor(), &e);
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_EQ(conf(), "conn home\r\n pfs=Yes\r\n");
 }
 
 TEST_F(IpsecEditor, TextTheFileCannotHoldIsRefusedNamingTheFieldNotTheKey) {

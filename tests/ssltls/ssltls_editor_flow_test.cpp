@@ -658,6 +658,32 @@ TEST_F(EditorFlow, TextTheCodePageCannotHoldIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(prefix.exists(CertListPath(kConfig)));
 }
 
+TEST_F(EditorFlow, ADevicesNameIsRefusedBeforeAnyQuestionOrChange) {
+    storeOffice1();
+    startWith(ClientSettingsForm::SslTlsOnly);
+    // A new tunnel: nothing installed, nothing written, the window stays.
+    click(main().BTNnewopenvpn1);
+    Form2* e = editor();
+    ASSERT_NE(e, nullptr);
+    type(e->TxtTunnelName, "nul");
+    answers.answerMessage(Answer::Ok, "Tunnel Name \"nul\" is a name Windows keeps for a device");
+    click(e->BtnUpdate);
+    ASSERT_EQ(editor(), e);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(AdapterNames().empty());
+    EXPECT_FALSE(prefix.exists(kConfig + "nul.ovpn"));
+    click(e->BTNClose);
+
+    // A stored tunnel renamed to one: refused before "save the changes?".
+    Form2& stored = open(0);
+    retype(stored.TxtTunnelName, "COM1");
+    answers.answerMessage(Answer::Ok, "Tunnel Name \"COM1\" is a name Windows keeps for a device");
+    click(stored.BtnUpdate);
+    EXPECT_EQ(editor(), &stored);
+    EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
+    EXPECT_FALSE(prefix.exists(kConfig + "COM1.ovpn"));
+}
+
 TEST_F(EditorFlow, MissingBatchFilesAreReportedNamingThemAndTheTunnelIsStillSaved) {
     const std::string lister = kConfig + "\\showadapters.bat";
     const std::string installer = kInst + "\\bin\\addtap.bat";

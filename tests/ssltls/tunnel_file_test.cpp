@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "common/device_names.h"
 #include "common/registry_helpers.h"
 #include "platform/errors.h"
 #include "platform/file_lock.h"
@@ -489,6 +490,25 @@ protected:
 
 TEST_F(SaveFlow, EmptyNameSavesNothing) {
     EXPECT_EQ(PlanSave({kPath, kTemplates, Fields("", "Routed"), "", true}), std::nullopt);
+}
+
+TEST_F(SaveFlow, ADevicesNameIsRefusedBeforeAnyChange) {
+    PutTunnel("T", "old");
+    struct Case {
+        const char* name;
+        const char* previous;  // "" for a new tunnel
+    } cases[] = {{"nul", ""}, {"CON", ""}, {"Com1", ""}, {"lpt9", "T"}, {"aux", "T"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool isNew = *c.previous == '\0';
+        EXPECT_THROW(PlanSave({kPath, kTemplates, Fields(c.name, "Routed"), c.previous, isNew}), DeviceNameError);
+    }
+    EXPECT_EQ(prefix.get(kPath + "T.ovpn"), "# Tunnel type: Routed\r\nold");
+    for (auto suffix : kSetSuffixes) EXPECT_TRUE(prefix.exists(File("T", suffix)));
+    EXPECT_FALSE(prefix.exists(kPath + "~vvc-write-check.tmp"));
+    // Names that only begin like a device's are names like any other.
+    EXPECT_NE(PlanSave({kPath, kTemplates, Fields("nul_ovpn", "Routed"), "", true}), std::nullopt);
+    EXPECT_NE(PlanSave({kPath, kTemplates, Fields("com10", "Routed"), "", true}), std::nullopt);
 }
 
 TEST_F(SaveFlow, ChecksComeBeforeAnyChange) {

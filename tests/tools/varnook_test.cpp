@@ -344,6 +344,8 @@ TEST_F(Varnook, AddSslTlsRefusalsNameTheOptionAndChangeNothing) {
         {{"--type", "Test", "--name", "x", "--remote-port", "11a4"}, {"--remote-port", "digits"}},
         {{"--type", "Test", "--name", "x", "--remote-address", "1234567890.123456"}, {"--remote-address", "15"}},
         {{"--type", "Test", "--name", ""}, {"--name", "empty"}},
+        {{"--type", "Test", "--name", "nul"}, {"\"nul\"", "keeps for a device"}},
+        {{"--type", "Test", "--name", "Com1"}, {"\"Com1\"", "keeps for a device"}},
     };
     const auto before = configFiles();
     for (const Case& c : cases) {
@@ -353,6 +355,16 @@ TEST_F(Varnook, AddSslTlsRefusalsNameTheOptionAndChangeNothing) {
         EXPECT_EQ(r.code, 1) << c.args[1];
         for (const std::string& s : c.said) EXPECT_TRUE(Contains(r.err, s)) << r.err << " lacks " << s;
         EXPECT_EQ(configFiles(), before) << r.err;
+    }
+}
+
+TEST_F(Varnook, AddIpsecRefusesADevicesName) {
+    for (const char* name : {"NUL", "lpt3"}) {
+        const ProcessResult r =
+            run({"add-ipsec", "--auth", "x509", "--name", name, "--ip", "192.0.2.1", "--remote-subnet", "10.0.0.0/8"});
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_TRUE(Contains(r.err, std::string("\"") + name + "\" is a name Windows keeps for a device")) << r.err;
+        EXPECT_FALSE(Contains(run({"list"}).out, name));
     }
 }
 
