@@ -829,6 +829,8 @@ TEST_F(VarnookApply, ADocumentThatCannotBeReadChangesNothing) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(run({"apply", work("absent.json")}).code, 1);
+}
+
 // ---------------------------------------------------------------- parallel runs
 
 // Scripts that overlap: every round starts adds, replacements and deletes of both
