@@ -295,6 +295,38 @@ TEST_F(Varnook, AddSslTlsWritesTheTunnelAndItsCertificateSet) {
 #endif
 }
 
+#ifdef _WIN32
+// A 32-bit client's installer writes its key where a 64-bit program sees it only in
+// the 32-bit registry view (WOW6432Node). The key there is found, the tunnel lands in
+// the folder it names, and a value written to the key goes to that view.
+TEST_F(Varnook, TheClientsKeyIsFoundInThe32BitRegistryView) {
+    const std::string key = "HKLM\\SOFTWARE\\OpenVPN-GUI";
+    const std::string reg = "C:\\windows\\system32\\reg.exe";
+    const std::string config32 = Frompath + "\\config32";
+    platform::CreateDirectory(config32);
+    ASSERT_EQ(platform::RegDeleteTree(RegRoot::LocalMachine, "SOFTWARE\\OpenVPN-GUI"), platform::kErrorSuccess);
+    struct Cleanup {
+        std::string reg, key;
+        ~Cleanup() { RunProcess(reg, {"delete", key, "/f", "/reg:32"}); }
+    } cleanup{reg, key};
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"inst_dir", Frompath}, {"config_dir", config32}, {"template_dir", templates.substr(0, templates.size() - 1)}}) {
+        const ProcessResult added = RunProcess(reg, {"add", key, "/v", name, "/d", value, "/f", "/reg:32"});
+        ASSERT_EQ(added.code, 0) << added.err;
+    }
+    ASSERT_NE(RunProcess(reg, {"query", key, "/reg:64"}).code, 0) << "the key is in the 32-bit view only";
+
+    EXPECT_EQ(ReadOtherInstallPaths().path, config32 + "\\");
+    addOffice1();
+    EXPECT_EQ(get(config32 + "\\Office_1.ovpn"), kOffice1);
+    EXPECT_EQ(get(config + "Office_1.ovpn"), "<missing>");
+
+    ASSERT_TRUE(SetRegistryValue(RegRoot::LocalMachine, "SOFTWARE\\OpenVPN-GUI", "probe", RegVariant{std::string("x")}));
+    EXPECT_EQ(RunProcess(reg, {"query", key, "/v", "probe", "/reg:32"}).code, 0);
+    EXPECT_NE(RunProcess(reg, {"query", key, "/reg:64"}).code, 0) << "no key made in the 64-bit view";
+}
+#endif
+
 TEST_F(Varnook, FileArgumentsAreRelativeToTheCurrentFolder) {
     putWork("ca.pem", "relative CA\r\n");
     ProcessResult r = run({"add-ssltls", "--type", "Test", "--name", "rel", "--ca", "ca.pem", "--no-adapter"}, {},
