@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 #include "platform/wildcard.h"
+#include "platform/win/replace.h"
 #include "platform/win/win32.h"
 
 using vvc::platform::win_detail::Reason;
@@ -185,8 +186,8 @@ void ReplaceWithBytes(const std::string& path, const std::string& bytes) {
         if (!MarkNormal(h.get())) throw FileError(path, Reason("Cannot write the file", GetLastError()));
         if (!FlushFileBuffers(h.get())) throw FileError(path, Reason("Cannot write the file", GetLastError()));
         if (!h.close()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
-        if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw FileError(path, Reason("Cannot replace the file", GetLastError()));
+        if (const DWORD err = win_detail::PutInPlace(win_detail::Widen(temp), win_detail::Widen(path)))
+            throw FileError(path, Reason("Cannot replace the file", err));
     } catch (...) {
         if (h.valid()) h.close();
         DeleteFileA(temp.c_str());
@@ -282,8 +283,8 @@ void ReplaceFile(const std::string& from, const std::string& to) {
     const DWORD a = GetFileAttributesA(to.c_str());
     if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
         throw FileError(to, Reason("Cannot replace the file", ERROR_ACCESS_DENIED));
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw FileError(to, Reason("Cannot replace the file", GetLastError()));
+    if (const DWORD err = win_detail::PutInPlace(win_detail::Widen(from), win_detail::Widen(to)))
+        throw FileError(to, Reason("Cannot replace the file", err));
 }
 
 }  // namespace vvc::platform
