@@ -31,6 +31,7 @@
 #include "platform/paths.h"
 #include "ssltls/tunnel_file.h"
 #include "ssltls/tunnel_setup.h"
+#include "console_text.h"
 
 #ifdef VVC_WITH_ZIP
 #include "archive/archive_files.h"
@@ -65,24 +66,21 @@ struct Stop {
 
 // ---------------------------------------------------------------- text at the edges
 
-// Text for the terminal: UTF-8 on Linux; the system code page on Windows, as the
-// program holds it.
-std::string Shown(std::string_view codePage) {
-#ifdef _WIN32
-    return std::string(codePage);
-#else
-    return platform::CodePageToUtf8(codePage);
-#endif
+// Text for the terminal, in UTF-8 (on Windows a console window takes it through its
+// wide interface: console_text.h).
+std::string Shown(std::string_view codePage) { return platform::CodePageToUtf8(codePage); }
+
+// The characters of program text, as a box of the editor counts them (on Windows the
+// program's text is UTF-8: a character may take several bytes).
+std::size_t Characters(std::string_view codePage) {
+    const std::string utf8 = platform::CodePageToUtf8(codePage);
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// An argument in the program's code page; nullopt when the code page cannot hold it.
-std::optional<std::string> FromArgument(const std::string& arg) {
-#ifdef _WIN32
-    return arg;  // arguments arrive in the system code page
-#else
-    return platform::Utf8ToCodePage(arg);
-#endif
-}
+// An argument (UTF-8, see Utf8Arguments) in the program's code page; nullopt when the
+// code page cannot hold it.
+std::optional<std::string> FromArgument(const std::string& arg) { return platform::Utf8ToCodePage(arg); }
 
 std::string JsonString(std::string_view codePage) {
     const std::string utf8 = platform::CodePageToUtf8(codePage);
@@ -310,10 +308,11 @@ Arguments Parse(const std::string& command, int argc, char** argv, int first, st
 std::string FilePath(const std::string& arg, const std::string& option) {
     if (arg.empty()) Fail(option + ": the file name is empty");
 #ifdef _WIN32
-    char buffer[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(arg.c_str(), sizeof buffer, buffer, nullptr);
-    if (n == 0 || n >= sizeof buffer) Fail(option + ": not a usable file name: " + arg);
-    return std::string(buffer, n);
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(platform::NativePath(arg), ec);
+    if (ec) Fail(option + ": not a usable file name: " + arg);
+    const std::u8string utf8 = full.lexically_normal().u8string();
+    return std::string(utf8.begin(), utf8.end());  // the program's text on Windows
 #else
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(arg, ec);
@@ -373,7 +372,9 @@ std::optional<std::string> ReadSecret(const Arguments& args, const std::string& 
     }
     std::string line = FirstLine(raw);
 #ifdef _WIN32
-    std::string secret = std::move(line);
+    // Typed into a file or a pipe in the system's code page, as the client's files are.
+    std::string secret = platform::FileTextToProgram(line);
+    WipeString(line);
 #else
     std::optional<std::string> converted = platform::Utf8ToCodePage(line);
     WipeString(line);
@@ -590,7 +591,7 @@ int AddSslTls(const Arguments& args) {
                                                          {kRemoteEndPoint, "remote-endpoint"}};
     for (const auto& [field, option] : typedFields) {
         const int limit = kTypingLimits[field];
-        if (limit > 0 && fields[field].size() > static_cast<std::size_t>(limit))
+        if (limit > 0 && Characters(fields[field]) > static_cast<std::size_t>(limit))
             Fail(std::string("--") + option + ": at most " + std::to_string(limit) + " characters");
     }
     for (const Field field : {kRemoteAddress, kRemotePort})
@@ -683,7 +684,7 @@ int AddIpsec(const Arguments& args) {
         {&s.rekeying, {"rekey", ipsec::kRekeyingTypingLimit}},
         {&s.mac, {"mac", ipsec::kMacTypingLimit}}};
     for (const auto& [value, limit] : limits)
-        if (value->size() > static_cast<std::size_t>(limit.second))
+        if (Characters(*value) > static_cast<std::size_t>(limit.second))
             Fail(std::string("--") + limit.first + ": at most " + std::to_string(limit.second) + " characters");
     if (auto n = args.choice("network", {"lan", "ras", "auto"}))
         s.network = *n == "lan" ? ipsec::Network::Lan : *n == "ras" ? ipsec::Network::Ras : ipsec::Network::Auto;
@@ -964,8 +965,13 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vvc::tools::UseWideConsoleOutput();
+    std::vector<std::string> arguments = vvc::tools::Utf8Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : arguments) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
     try {
-        return Run(argc, argv);
+        return Run(static_cast<int>(arguments.size()), pointers.data());
     } catch (const Stop& stop) {
         std::cout.flush();
         // One line per error, for scripts that read it.

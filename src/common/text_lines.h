@@ -1,5 +1,6 @@
 #pragma once
-// Text files of the program: code page bytes; a line ends at CR LF or at a CR alone
+// Text files of the client: in the code page (on Windows the system's ANSI code
+// page, converted from and to the program's text here); a line ends at CR LF or at a CR alone
 // (a LF alone stays in the line); every line written ends with CR LF.
 #include <string>
 #include <string_view>

@@ -15,6 +15,7 @@
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
 #include "ipsec/ipsec_listing.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -271,7 +272,9 @@ bool HasSectionLine(const std::vector<std::string>& lines, std::string_view name
     return false;
 }
 
-std::vector<std::string> ReadConfLines(const std::string& Frompath) { return SplitLines(ReadConf(Frompath).bytes); }
+std::vector<std::string> ReadConfLines(const std::string& Frompath) {
+    return SplitLines(platform::FileTextToProgram(ReadConf(Frompath).bytes));
+}
 
 bool SectionExists(const std::string& Frompath, std::string_view name) {
     return HasSectionLine(ReadConfLines(Frompath), name);
@@ -382,9 +385,22 @@ std::string RemoveSectionBytes(std::string_view bytes, std::string_view name) {
     return out;
 }
 
+namespace {
+
+// Program text in ipsec.conf's own form (the file is kept byte for byte around it).
+std::string InFile(const std::string& Frompath, std::string_view text) {
+    try {
+        return platform::ProgramToFileText(text);
+    } catch (const CodePageError& e) {
+        throw FileError(IpsecConfPath(Frompath), e.what());
+    }
+}
+
+}  // namespace
+
 void AppendSection(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
-    std::string bytes = JoinLines(SectionLines(s));
+    std::string bytes = InFile(Frompath, JoinLines(SectionLines(s)));
     const Conf conf = ReadConf(Frompath);
     if (conf.exists) RequireWritable(IpsecConfPath(Frompath));
     // A reader ends a line at CR LF or at a CR alone; anything else at the end is
@@ -396,14 +412,21 @@ void AppendSection(const std::string& Frompath, const Section& s) {
 void RemoveTunnelSection(const std::string& Frompath, std::string_view name) {
     const Conf conf = ReadConf(Frompath);
     if (!conf.exists) return;
-    Commit(Frompath, true, RemoveSectionPieces(conf.bytes, name));
+    std::string inFile;
+    try {
+        inFile = platform::ProgramToFileText(name);
+    } catch (const CodePageError&) {
+        return;  // a name the file cannot hold has no section there
+    }
+    Commit(Frompath, true, RemoveSectionPieces(conf.bytes, inFile));
 }
 
 void ReplaceSection(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
-    const std::string section = JoinLines(SectionLines(s));
+    const std::string section = InFile(Frompath, JoinLines(SectionLines(s)));
+    const std::string name = InFile(Frompath, s.name);
     const Conf conf = ReadConf(Frompath);
-    std::vector<std::string_view> pieces = RemoveSectionPieces(conf.bytes, s.name);
+    std::vector<std::string_view> pieces = RemoveSectionPieces(conf.bytes, name);
     pieces.push_back(section);
     Commit(Frompath, conf.exists, pieces);
 }

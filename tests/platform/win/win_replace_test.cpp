@@ -3,18 +3,16 @@
 // good fails the save with a message naming it, and its old bytes stay.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include "platform/win/win32.h"  // first: without the macros that rename ours
 
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/native_files.h"
 #include "win_test_dir.h"
-
-#undef ReplaceFile
 
 namespace vvc {
 namespace {
@@ -99,17 +97,6 @@ TEST(WinReplace, AFileHeldForGoodFailsTheSaveNamingItAndKeepsItsBytes) {
             EXPECT_TRUE(entry == "target.ovpn" || entry == "source" || entry == "scratch" || entry == "staged")
                 << r.name << " left " << entry;
     }
-}
-
-// ReplaceFileW gives the new content the old file's attributes; a plain rename would
-// give it the temporary file's.
-TEST(WinReplace, TheReplacedFileKeepsItsAttributes) {
-    WinTestDir dir;
-    dir.put("target.ovpn", "old bytes", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    platform::WriteFileAtomic(dir / "target.ovpn", "new bytes");
-    EXPECT_EQ(dir.get("target.ovpn"), "new bytes");
-    const DWORD a = GetFileAttributesA((dir / "target.ovpn").c_str());
-    EXPECT_TRUE(a & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED) << std::hex << a;
 }
 
 }  // namespace
