@@ -69,6 +69,20 @@ void AppendLines(const std::string& path, const std::vector<std::string>& lines,
     platform::AppendFileBytes(path, FileBytes(path, lines), ownerOnly);
 }
 
+bool FitsInFiles(std::string_view value) {
+    try {
+        (void)platform::ProgramToFileText(value);
+        return true;
+    } catch (const CodePageError&) {
+        return false;
+    }
+}
+
+void RequireFitsInFiles(std::string_view value, std::string_view what) {
+    if (!FitsInFiles(value))
+        throw CodePageError(std::string(what) + " holds a character that cannot be stored in the system code page.");
+}
+
 void RequireSingleLine(std::string_view value, std::string_view what) {
     if (value.find_first_of("\r\n") != std::string_view::npos)
         throw CodePageError(std::string(what) + " cannot hold a line break.");

@@ -26,6 +26,13 @@ void WriteLinesAtomic(const std::string& path, const std::vector<std::string>& l
 // Appends lines, each ended by CR LF, creating the file when missing.
 void AppendLines(const std::string& path, const std::vector<std::string>& lines, bool ownerOnly = false);
 
+// True when the value fits the code page of the client's files (always on Linux,
+// where the program's text is that code page; on Windows the machine's ANSI code page).
+bool FitsInFiles(std::string_view value);
+// Refuses (CodePageError) a value the client's files cannot hold, naming `what` and
+// never the value (it may be a preshared key).
+void RequireFitsInFiles(std::string_view value, std::string_view what);
+
 // Refuses (CodePageError) a value holding a CR or LF: field values must never carry
 // a line break into a file.
 void RequireSingleLine(std::string_view value, std::string_view what);

@@ -213,15 +213,20 @@ std::vector<std::string> SectionLines(const Section& s) {
 }
 
 void ValidateSection(const Section& s) {
-    RequireSingleLine(s.name, "Configuration name");
-    RequireSingleLine(s.ipAddress, "IP address");
-    RequireSingleLine(s.remoteSubnet, "Remote subnet");
+    // Every value goes into ipsec.conf: one line, in the file's code page.
+    auto require = [](std::string_view value, std::string_view what) {
+        RequireSingleLine(value, what);
+        RequireFitsInFiles(value, what);
+    };
+    require(s.name, "Configuration name");
+    require(s.ipAddress, "IP address");
+    require(s.remoteSubnet, "Remote subnet");
     if (s.kind == TunnelKind::X509) {
-        RequireSingleLine(s.caCertificate, "CA certificate");
-        RequireSingleLine(s.rekeying, "Re-keying");
-        RequireSingleLine(s.mac, "MAC address");
+        require(s.caCertificate, "CA certificate");
+        require(s.rekeying, "Re-keying");
+        require(s.mac, "MAC address");
     } else if (s.kind == TunnelKind::PresharedKey) {
-        RequireSingleLine(s.presharedKey, "Preshared key");
+        require(s.presharedKey, "Preshared key");
     }
 }
 
