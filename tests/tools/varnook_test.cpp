@@ -73,6 +73,10 @@ protected:
         if (!std::getenv("VVC_SCRATCH_MACHINE"))
             GTEST_SKIP() << "changes the machine's registry: runs only where VVC_SCRATCH_MACHINE is set "
                             "(the Windows test script's throwaway Wine prefix)";
+        // The machine as it was before the first test, and again afterwards: the
+        // installation values below must not outlive the test (later tests of the
+        // run, whatever their order, take the machine's own).
+        prefix_.emplace();
         static int counter = 0;
         root_ = (fs::temp_directory_path() / ("vvc-cli-" + std::to_string(_getpid()) + "-" + std::to_string(++counter)))
                     .string();
@@ -179,9 +183,8 @@ protected:
 private:
 #ifdef _WIN32
     std::string root_;
-#else
-    std::optional<TempPrefix> prefix_;
 #endif
+    std::optional<TempPrefix> prefix_;
     std::string work_;
 };
 
