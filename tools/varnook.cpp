@@ -40,6 +40,7 @@
 #include "platform/running_mark.h"
 #include "ssltls/tunnel_file.h"
 #include "ssltls/tunnel_setup.h"
+#include "console_text.h"
 #include "machine_rights.h"
 
 #ifdef VVC_WITH_ZIP
@@ -87,24 +88,13 @@ struct Stop {
 
 // ---------------------------------------------------------------- text at the edges
 
-// Text for the terminal: UTF-8 on Linux; the system code page on Windows, as the
-// program holds it.
-std::string Shown(std::string_view codePage) {
-#ifdef _WIN32
-    return std::string(codePage);
-#else
-    return platform::CodePageToUtf8(codePage);
-#endif
-}
+// Text for the terminal, in UTF-8 (on Windows a console window takes it through its
+// wide interface: console_text.h).
+std::string Shown(std::string_view codePage) { return platform::CodePageToUtf8(codePage); }
 
-// An argument in the program's code page; nullopt when the code page cannot hold it.
-std::optional<std::string> FromArgument(const std::string& arg) {
-#ifdef _WIN32
-    return arg;  // arguments arrive in the system code page
-#else
-    return platform::Utf8ToCodePage(arg);
-#endif
-}
+// An argument (UTF-8, see Utf8Arguments) in the program's code page; nullopt when the
+// code page cannot hold it.
+std::optional<std::string> FromArgument(const std::string& arg) { return platform::Utf8ToCodePage(arg); }
 
 // JSON text of code page strings: UTF-8, fields in the order they were added,
 // on one line.
@@ -354,10 +344,11 @@ Arguments Parse(const std::string& command, int argc, char** argv, int first, co
 std::string FilePath(const std::string& arg, const std::string& option) {
     if (arg.empty()) Fail(option + ": the file name is empty");
 #ifdef _WIN32
-    char buffer[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(arg.c_str(), sizeof buffer, buffer, nullptr);
-    if (n == 0 || n >= sizeof buffer) Fail(option + ": not a usable file name: " + arg);  // as given
-    return std::string(buffer, n);
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(platform::NativePath(arg), ec);
+    if (ec) Fail(option + ": not a usable file name: " + arg);
+    const std::u8string utf8 = full.lexically_normal().u8string();
+    return std::string(utf8.begin(), utf8.end());  // the program's text on Windows
 #else
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(arg, ec);
@@ -399,7 +390,9 @@ std::optional<std::string> ReadSecret(const Arguments& args, const std::string& 
         line = apply::TakeFirstLine(raw);
     }
 #ifdef _WIN32
-    std::string secret = std::move(line);
+    // Typed into a file or a pipe in the system's code page, as the client's files are.
+    std::string secret = platform::FileTextToProgram(line);
+    WipeString(line);
 #else
     std::optional<std::string> converted = platform::Utf8ToCodePage(line);
     WipeString(line);
@@ -1208,14 +1201,19 @@ int ReportError(int code, std::string message, const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vvc::tools::UseWideConsoleOutput();
+    std::vector<std::string> arguments = vvc::tools::Utf8Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : arguments) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
     // How to print is known before the command parses its options, so that even a
     // wrong usage is told the way the script asked for.
-    for (int i = 2; i < argc && std::string_view(argv[i]) != "--"; ++i) {
-        if (std::string_view(argv[i]) == "--json") output.json = true;
-        if (std::string_view(argv[i]) == "--quiet") output.quiet = true;
+    for (std::size_t i = 2; i < arguments.size() && arguments[i] != "--"; ++i) {
+        if (arguments[i] == "--json") output.json = true;
+        if (arguments[i] == "--quiet") output.quiet = true;
     }
     try {
-        const int code = Run(argc, argv);
+        const int code = Run(static_cast<int>(arguments.size()), pointers.data());
         for (const std::string& t : told) std::cerr << JsonObject().text("warning", t).str() << "\n";
         return code;
     } catch (const Stop& stop) {

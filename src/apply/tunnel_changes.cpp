@@ -24,6 +24,14 @@ namespace vvc::apply {
 
 namespace {
 
+// Characters, not bytes: the limits are what a person could type, and on Windows
+// program text is UTF-8.
+std::size_t Characters(std::string_view text) {
+    const std::string utf8 = platform::CodePageToUtf8(text);
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 using namespace ssltls;
 
 std::string Lower(std::string_view s) {
@@ -86,7 +94,7 @@ void CheckSslTlsTyped(const TunnelFields& fields, const FieldNamer& nameOf) {
         RequireOneLine(fields[f], nameOf(OptionOf(f)));
     for (const Field f : {kName, kRemoteAddress, kRemotePort, kLocalEndPoint, kRemoteEndPoint}) {
         const int limit = kTypingLimits[f];
-        if (limit > 0 && fields[f].size() > static_cast<std::size_t>(limit))
+        if (limit > 0 && Characters(fields[f]) > static_cast<std::size_t>(limit))
             throw ChangeError(nameOf(OptionOf(f)) + ": at most " + std::to_string(limit) + " characters");
     }
     for (const Field f : {kRemoteAddress, kRemotePort})
@@ -198,7 +206,7 @@ void CheckIpsecTyped(const ipsec::Section& s, const FieldNamer& nameOf) {
         {&s.mac, {"mac", ipsec::kMacTypingLimit}}};
     for (const auto& [value, limit] : fields) {
         RequireOneLine(*value, nameOf(limit.first));
-        if (limit.second > 0 && value->size() > static_cast<std::size_t>(limit.second))
+        if (limit.second > 0 && Characters(*value) > static_cast<std::size_t>(limit.second))
             throw ChangeError(nameOf(limit.first) + ": at most " + std::to_string(limit.second) + " characters");
     }
     if (s.name.empty()) throw ChangeError(nameOf("name") + ": the tunnel name is empty");

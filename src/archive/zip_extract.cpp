@@ -709,8 +709,8 @@ private:
                     if (ec) throw FileError(item.destination, "Cannot replace the file (" + ec.message() + ")");
                 }
                 platform::fault::Point(platform::fault::Op::Rename, item.destination);
-                fs::rename(item.staged, native, ec);
-                if (ec) throw FileError(item.destination, "Cannot write the file (" + ec.message() + ")");
+                if (std::string reason; !platform::ReplaceNativeFile(item.staged, native, &reason))
+                    throw FileError(item.destination, "Cannot write the file (" + reason + ")");
                 placed.push_back(p);
                 index_->Added(native, false);
                 result_.written.push_back(item.destination);
@@ -718,7 +718,8 @@ private:
         } catch (const std::exception& e) {
             std::error_code ec;
             for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-                if (!it->backup.empty()) fs::rename(it->backup, it->destination, ec);  // replaces the new file
+                std::string reason;
+                if (!it->backup.empty()) platform::ReplaceNativeFile(it->backup, it->destination, &reason);  // over the new file
                 else fs::remove(it->destination, ec);
             }
             for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) fs::remove(*it, ec);

@@ -16,12 +16,32 @@ struct KeyCloser {
     ~KeyCloser() { RegCloseKey(key); }
 };
 
+// HKLM\SOFTWARE is the one part of the registry that has a 32-bit view of its own:
+// a 32-bit program's installer (the client's) writes there. Other keys (SYSTEM,
+// HKEY_USERS) are the same in both views.
+bool HasTwoViews(RegRoot root, const std::string& keyName) {
+    if (root != RegRoot::LocalMachine) return false;
+    std::string head;
+    for (char c : keyName.substr(0, 9)) head += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return head == "SOFTWARE\\" || head == "SOFTWARE";
+}
+
+// Opens the key in the view that holds it: the 64-bit view first, then the 32-bit
+// one. Reads and writes both come here, so a value is written where it is read.
+long OpenKey(RegRoot root, const std::string& keyName, std::uint32_t access, RegKeyPtr* key) {
+    if (!HasTwoViews(root, keyName)) return RegOpenKey(root, keyName, access, key);
+    const long rc = RegOpenKey(root, keyName, access | kKeyWow64_64Key, key);
+    if (rc != kErrorFileNotFound) return rc;
+    const long rc32 = RegOpenKey(root, keyName, access | kKeyWow64_32Key, key);
+    return rc32 == kErrorSuccess ? rc32 : rc;
+}
+
 }  // namespace
 
 RegVariant GetRegistryValue(RegRoot hKey, const std::string& keyName, const std::string& valueName,
                             const RegVariant& defaultValue) {
     RegKeyPtr key;
-    if (RegOpenKey(hKey, keyName, kKeyRead, &key) != kErrorSuccess) return defaultValue;
+    if (OpenKey(hKey, keyName, kKeyRead, &key) != kErrorSuccess) return defaultValue;
     KeyCloser closer{key};
 
     std::vector<std::uint8_t> buffer(1024);
@@ -64,7 +84,7 @@ namespace {
 
 long SetValue(RegRoot hKey, const std::string& keyName, const std::string& valueName, const RegVariant& value) {
     RegKeyPtr key;
-    if (const long rc = RegOpenKey(hKey, keyName, kKeyWrite, &key); rc != kErrorSuccess) return rc;
+    if (const long rc = OpenKey(hKey, keyName, kKeyWrite, &key); rc != kErrorSuccess) return rc;
     KeyCloser closer{key};
 
     if (const auto* s = std::get_if<std::string>(&value)) {

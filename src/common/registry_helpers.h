@@ -16,6 +16,10 @@ using platform::RegRoot;  // RegRoot::LocalMachine 0x80000002, RegRoot::Users 0x
 // signed integer, or bytes.
 using RegVariant = std::variant<std::monostate, std::string, std::int32_t, std::vector<std::uint8_t>>;
 
+// A key under HKEY_LOCAL_MACHINE\SOFTWARE is looked up in the 64-bit registry view,
+// then in the 32-bit one (where a 32-bit installer writes); SetRegistryValue writes to
+// the view that holds the key. Other keys have one view.
+//
 // Returns the value, or `defaultValue` (empty when not given) when the key cannot be
 // opened or the value cannot be read. Throws UnsupportedValueType (1001) for a type
 // other than REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD and REG_MULTI_SZ.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -37,7 +38,9 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::vector<std::string> ReadLines(const std::string& path) { return SplitLines(platform::ReadFileBytes(path)); }
+std::vector<std::string> ReadLines(const std::string& path) {
+    return SplitLines(platform::FileTextToProgram(platform::ReadFileBytes(path)));
+}
 
 std::vector<std::string> ReadLinesIfExists(const std::string& path) {
     std::error_code ec;
@@ -45,12 +48,39 @@ std::vector<std::string> ReadLinesIfExists(const std::string& path) {
     return ReadLines(path);
 }
 
+namespace {
+
+// The lines in the file's own form; text it cannot hold fails the write, naming the file.
+std::string FileBytes(const std::string& path, const std::vector<std::string>& lines) {
+    try {
+        return platform::ProgramToFileText(JoinLines(lines));
+    } catch (const CodePageError& e) {
+        throw FileError(path, e.what());
+    }
+}
+
+}  // namespace
+
 void WriteLinesAtomic(const std::string& path, const std::vector<std::string>& lines, bool ownerOnly) {
-    platform::WriteFileAtomic(path, JoinLines(lines), ownerOnly);
+    platform::WriteFileAtomic(path, FileBytes(path, lines), ownerOnly);
 }
 
 void AppendLines(const std::string& path, const std::vector<std::string>& lines, bool ownerOnly) {
-    platform::AppendFileBytes(path, JoinLines(lines), ownerOnly);
+    platform::AppendFileBytes(path, FileBytes(path, lines), ownerOnly);
+}
+
+bool FitsInFiles(std::string_view value) {
+    try {
+        (void)platform::ProgramToFileText(value);
+        return true;
+    } catch (const CodePageError&) {
+        return false;
+    }
+}
+
+void RequireFitsInFiles(std::string_view value, std::string_view what) {
+    if (!FitsInFiles(value))
+        throw CodePageError(std::string(what) + " holds a character that cannot be stored in the system code page.");
 }
 
 void RequireSingleLine(std::string_view value, std::string_view what) {

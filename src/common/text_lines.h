@@ -1,5 +1,6 @@
 #pragma once
-// Text files of the program: code page bytes; a line ends at CR LF or at a CR alone
+// Text files of the client: in the code page (on Windows the system's ANSI code
+// page, converted from and to the program's text here); a line ends at CR LF or at a CR alone
 // (a LF alone stays in the line); every line written ends with CR LF.
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ void WriteLinesAtomic(const std::string& path, const std::vector<std::string>& l
 
 // Appends lines, each ended by CR LF, creating the file when missing.
 void AppendLines(const std::string& path, const std::vector<std::string>& lines, bool ownerOnly = false);
+
+// True when the value fits the code page of the client's files (always on Linux,
+// where the program's text is that code page; on Windows the machine's ANSI code page).
+bool FitsInFiles(std::string_view value);
+// Refuses (CodePageError) a value the client's files cannot hold, naming `what` and
+// never the value (it may be a preshared key).
+void RequireFitsInFiles(std::string_view value, std::string_view what);
 
 // Refuses (CodePageError) a value holding a CR or LF: field values must never carry
 // a line break into a file.

@@ -16,6 +16,7 @@
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
 #include "ipsec/ipsec_listing.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -261,15 +262,20 @@ std::vector<std::string> SectionLines(const Section& s) {
 
 void ValidateSection(const Section& s) {
     RequireNoDeviceName(s.name, "Configuration name");
-    RequireSingleLine(s.name, "Configuration name");
-    RequireSingleLine(s.ipAddress, "IP address");
-    RequireSingleLine(s.remoteSubnet, "Remote subnet");
+    // Every value goes into ipsec.conf: one line, in the file's code page.
+    auto require = [](std::string_view value, std::string_view what) {
+        RequireSingleLine(value, what);
+        RequireFitsInFiles(value, what);
+    };
+    require(s.name, "Configuration name");
+    require(s.ipAddress, "IP address");
+    require(s.remoteSubnet, "Remote subnet");
     if (s.kind == TunnelKind::X509) {
-        RequireSingleLine(s.caCertificate, "CA certificate");
-        RequireSingleLine(s.rekeying, "Re-keying");
-        RequireSingleLine(s.mac, "MAC address");
+        require(s.caCertificate, "CA certificate");
+        require(s.rekeying, "Re-keying");
+        require(s.mac, "MAC address");
     } else if (s.kind == TunnelKind::PresharedKey) {
-        RequireSingleLine(s.presharedKey, "Preshared key");
+        require(s.presharedKey, "Preshared key");
     }
 }
 
@@ -324,7 +330,9 @@ bool HasSectionLine(const std::vector<std::string>& lines, std::string_view name
     return false;
 }
 
-std::vector<std::string> ReadConfLines(const std::string& Frompath) { return SplitLines(ReadConf(Frompath).bytes); }
+std::vector<std::string> ReadConfLines(const std::string& Frompath) {
+    return SplitLines(platform::FileTextToProgram(ReadConf(Frompath).bytes));
+}
 
 bool SectionExists(const std::string& Frompath, std::string_view name) {
     return HasSectionLine(ReadConfLines(Frompath), name);
@@ -435,16 +443,29 @@ std::string RemoveSectionBytes(std::string_view bytes, std::string_view name) {
     return out;
 }
 
+namespace {
+
+// Program text in ipsec.conf's own form (the file is kept byte for byte around it).
+std::string InFile(const std::string& Frompath, std::string_view text) {
+    try {
+        return platform::ProgramToFileText(text);
+    } catch (const CodePageError& e) {
+        throw FileError(IpsecConfPath(Frompath), e.what());
+    }
+}
+
+}  // namespace
+
 void AppendSection(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
-    std::string bytes = JoinLines(SectionLines(s));
+    std::string bytes = InFile(Frompath, JoinLines(SectionLines(s)));
     const std::string path = IpsecConfPath(Frompath);
     const platform::FolderLock lock = LockConf(Frompath);
     const Conf conf = ReadConf(Frompath);
     // The caller found no section of the name; one there now was saved by another
     // program since. Appending would give the name two sections: refused, as a save
     // that found the name would have asked first.
-    if (HasSectionLine(SplitLines(conf.bytes), s.name))
+    if (HasSectionLine(SplitLines(conf.bytes), InFile(Frompath, s.name)))
         throw FileError(path, "Another program saved a tunnel named " + s.name + " in the meantime");
     if (conf.exists) RequireWritable(path);
     // A reader ends a line at CR LF or at a CR alone; anything else at the end is
@@ -464,19 +485,26 @@ void RemoveTunnelSection(const std::string& Frompath, std::string_view name) {
     const platform::FolderLock lock = LockConf(Frompath);
     const Conf conf = ReadConf(Frompath);
     if (!conf.exists) return;
-    Commit(Frompath, true, RemoveSectionPieces(conf.bytes, name));
+    std::string inFile;
+    try {
+        inFile = platform::ProgramToFileText(name);
+    } catch (const CodePageError&) {
+        return;  // a name the file cannot hold has no section there
+    }
+    Commit(Frompath, true, RemoveSectionPieces(conf.bytes, inFile));
 }
 
-std::string ReplaceSectionInPlaceBytes(std::string_view bytes, const Section& s) {
-    RequireKind(s);
-    const std::string section = JoinLines(SectionLines(s));
+namespace {
+
+// `bytes` with the first section named `name` replaced by `section` where it stands
+// (the other sections of the name go as a removal takes them); at the end when none is.
+std::string PlaceSection(std::string_view bytes, std::string_view name, std::string_view section) {
     std::string out;
     out.reserve(bytes.size() + section.size());
-    // Where the first section of the name starts, the new one goes; the others of the
-    // name go as a removal takes them. Every kept line ends with CR LF.
+    // Every kept line ends with CR LF.
     const std::vector<std::string> lines = SplitLines(std::string(bytes));
     const std::vector<std::string_view> views(lines.begin(), lines.end());
-    const std::vector<bool> keep = KeptLines(views, s.name);
+    const std::vector<bool> keep = KeptLines(views, name);
     bool placed = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (keep[i]) {
@@ -491,21 +519,32 @@ std::string ReplaceSectionInPlaceBytes(std::string_view bytes, const Section& s)
     return out;
 }
 
+}  // namespace
+
+std::string ReplaceSectionInPlaceBytes(std::string_view bytes, const Section& s) {
+    RequireKind(s);
+    return PlaceSection(bytes, s.name, JoinLines(SectionLines(s)));
+}
+
 void ReplaceSectionInPlace(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
     RequireKind(s);
+    const std::string section = InFile(Frompath, JoinLines(SectionLines(s)));
+    const std::string name = InFile(Frompath, s.name);
+    const platform::FolderLock lock = LockConf(Frompath);
     const Conf conf = ReadConf(Frompath);
-    const std::string bytes = ReplaceSectionInPlaceBytes(conf.bytes, s);
+    const std::string bytes = PlaceSection(conf.bytes, name, section);
     const std::string_view piece = bytes;
-    Commit(Frompath, conf.exists, std::span<const std::string_view>(&piece, 1));
+    Commit(Frompath, conf.exists, std::span<const std::string_view>(&piece, 1), s.kind == TunnelKind::PresharedKey);
 }
 
 void ReplaceSection(const std::string& Frompath, const Section& s) {
     ValidateSection(s);
-    const std::string section = JoinLines(SectionLines(s));
+    const std::string section = InFile(Frompath, JoinLines(SectionLines(s)));
+    const std::string name = InFile(Frompath, s.name);
     const platform::FolderLock lock = LockConf(Frompath);
     const Conf conf = ReadConf(Frompath);
-    std::vector<std::string_view> pieces = RemoveSectionPieces(conf.bytes, s.name);
+    std::vector<std::string_view> pieces = RemoveSectionPieces(conf.bytes, name);
     pieces.push_back(section);
     Commit(Frompath, conf.exists, pieces, s.kind == TunnelKind::PresharedKey);
 }

@@ -16,6 +16,7 @@
 #include "gui/look.h"
 #include "gui/option_group.h"
 #include "gui/picture_button.h"
+#include "common/text_lines.h"
 #include "gui/qtext.h"
 #include "gui/twips.h"
 #include "ipsec/ipsec_limits.h"
@@ -341,6 +342,7 @@ void Form4::CboxConfiguration_Click() {
 
 std::optional<std::string> Form4::boxText(QLineEdit* box, const char* field) {
     std::optional<std::string> text = ToCodePage(box->text());
+    if (text && !FitsInFiles(*text)) text.reset();  // held by the program, not by ipsec.conf
     if (!text) {
         // It would be written as something else. The message names the field, never
         // its content: that may be the preshared key.

@@ -104,6 +104,7 @@ std::string FoldUtf8(std::string_view utf8) {
 }
 
 std::string FoldCodePage(std::string_view bytes) {
+    if constexpr (kProgramTextIsUtf8) return FoldUtf8(bytes);
     // One table for the code page, made once: listings fold every name they sort.
     static const auto table = [] {
         std::array<char, 256> t{};
@@ -122,7 +123,32 @@ std::string FoldCodePage(std::string_view bytes) {
 
 using namespace detail;
 
+namespace {
+
+// Program text as UTF-8 where it is UTF-8 itself: malformed bytes become U+FFFD
+// (`replacement`), or end the conversion (nullopt when `replacement` is 0).
+std::optional<std::string> CheckedUtf8(std::string_view utf8, char32_t replacement) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::size_t at = pos;
+        char32_t c;
+        if (DecodeUtf8(utf8, pos, c)) {
+            out.append(utf8.substr(at, pos - at));
+            continue;
+        }
+        if (!replacement) return std::nullopt;
+        ++pos;
+        AppendUtf8(out, replacement);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string CodePageToUtf8(std::string_view bytes) {
+    if constexpr (kProgramTextIsUtf8) return *CheckedUtf8(bytes, 0xFFFD);
     std::string out;
     out.reserve(bytes.size());
     for (char ch : bytes) AppendUtf8(out, CodePageByteToChar(static_cast<unsigned char>(ch)));
@@ -160,6 +186,7 @@ std::string ConvertUtf8(std::string_view utf8, std::size_t* bad, char32_t* badCh
 }  // namespace
 
 std::optional<std::string> Utf8ToCodePage(std::string_view utf8) {
+    if constexpr (kProgramTextIsUtf8) return CheckedUtf8(utf8, 0);
     std::size_t bad;
     char32_t badChar;
     std::string out = ConvertUtf8(utf8, &bad, &badChar);
@@ -168,6 +195,10 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8) {
 }
 
 std::string Utf8ToCodePageOrThrow(std::string_view utf8) {
+    if constexpr (kProgramTextIsUtf8) {
+        if (auto checked = CheckedUtf8(utf8, 0)) return *checked;
+        throw CodePageError("The text is not valid UTF-8.");
+    }
     std::size_t bad;
     char32_t badChar = 0;
     std::string out = ConvertUtf8(utf8, &bad, &badChar);
@@ -186,6 +217,7 @@ std::string Utf8ToCodePageOrThrow(std::string_view utf8) {
 }
 
 std::string Utf8ToCodePageLossy(std::string_view utf8) {
+    if constexpr (kProgramTextIsUtf8) return *CheckedUtf8(utf8, U'?');
     std::string out;
     out.reserve(utf8.size());
     std::size_t pos = 0;
@@ -203,6 +235,7 @@ std::string Utf8ToCodePageLossy(std::string_view utf8) {
 }
 
 std::string CodePageToUtf16le(std::string_view bytes) {
+    if constexpr (kProgramTextIsUtf8) return Utf8ToUtf16le(bytes);
     std::string out;
     out.reserve(bytes.size() * 2);
     for (char ch : bytes) {
@@ -214,6 +247,25 @@ std::string CodePageToUtf16le(std::string_view bytes) {
 }
 
 std::string Utf16leToCodePage(std::string_view utf16le) {
+    if constexpr (kProgramTextIsUtf8) {
+        // A lone surrogate (which no name of a well-made file holds) becomes '?'.
+        std::string out;
+        const std::size_t units = utf16le.size() / 2;
+        auto at = [&](std::size_t i) -> char32_t {
+            return static_cast<unsigned char>(utf16le[2 * i]) | (static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
+        };
+        for (std::size_t i = 0; i < units; ++i) {
+            char32_t u = at(i);
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && at(i + 1) >= 0xDC00 && at(i + 1) <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (at(i + 1) - 0xDC00);
+                ++i;
+            } else if (u >= 0xD800 && u <= 0xDFFF) {
+                u = '?';
+            }
+            AppendUtf8(out, u);
+        }
+        return out;
+    }
     std::string out;
     out.reserve(utf16le.size() / 2);
     const std::size_t units = utf16le.size() / 2;

@@ -1,8 +1,13 @@
 #pragma once
-// The system's single-byte code page. Inside the program every string is in this
-// code page (one byte a character), as the files and the registry's single-byte
-// interface hold them; text crosses into UTF-8 only at the edges (windows, native
-// file names on Linux, the Linux registry file).
+// The program's text and the code page. On Linux every string of the program is in
+// the code page (Windows-1252, one byte a character), as the files hold them. On
+// Windows the program's text is UTF-8, so that a path or a registry string holds any
+// character the system's wide interface gives (a Cyrillic user name on a Western
+// machine, a Japanese folder name whose second byte is a backslash); the "code page"
+// of the functions below is then the program's text, and only the contents of the
+// client's text files are in the system's ANSI code page (FileTextToProgram,
+// ProgramToFileText). Text crosses into UTF-8 at the edges (windows, native file
+// names on Linux, the Linux registry file).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +32,17 @@ std::string Utf16leToCodePage(std::string_view utf16le);
 // UTF-8 -> code page where a lossless answer is impossible (names shown or listed):
 // characters the code page cannot hold, and malformed bytes, become '?'.
 std::string Utf8ToCodePageLossy(std::string_view utf8);
+
+// The contents of a text file of the client (tunnel files, templates, ipsec.conf,
+// the lists beside them) -> program text. These files stay in the form the client
+// reads: the system's ANSI code page on Windows; the code page itself on Linux, so
+// both are the same there. Total: a byte the code page leaves undefined becomes a
+// character of its own.
+std::string FileTextToProgram(std::string_view bytes);
+// Program text -> the contents of such a file. Throws CodePageError naming the first
+// character the file's code page cannot hold (a Cyrillic tunnel name on a Western
+// Windows machine), before anything is written.
+std::string ProgramToFileText(std::string_view text);
 
 // UTF-8 <-> UTF-16LE (the registry file keeps strings as the registry stores them).
 // Malformed UTF-8 becomes U+FFFD; UTF-16 with an odd size or a lone surrogate gives nullopt.

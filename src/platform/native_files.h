@@ -68,6 +68,13 @@ bool SetStreamFileTime(std::FILE* file, std::time_t t);
 // neither a no-replace rename nor links (FAT) gives the system's refusal of the link.
 void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 
+// Puts `from` in the place of `to` in one step, whether `to` exists or not (both on
+// one volume): `to` is always either the old file or the new one. On Windows an
+// existing `to` keeps its permissions and attributes, and a refusal that passes (a
+// virus scanner holding the file) is waited out for about two seconds. False when it
+// fails, with *reason the system's text; both files are then as they were.
+bool ReplaceNativeFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string* reason);
+
 // Opens a file for reading in binary mode; null when it cannot.
 std::FILE* OpenForReading(const std::filesystem::path& path);
 

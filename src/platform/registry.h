@@ -22,6 +22,10 @@ inline constexpr std::uint32_t kRegNone = 0, kRegSz = 1, kRegExpandSz = 2, kRegB
                                kRegDword = 4, kRegMultiSz = 7, kRegQword = 11;
 // Access masks.
 inline constexpr std::uint32_t kKeyRead = 0x20019, kKeyWrite = 0x20006;
+// Registry views, added to an access mask: a 64-bit program sees the 32-bit programs'
+// HKLM\SOFTWARE (WOW6432Node) only when it asks for the 32-bit view. The prefix's
+// registry file (Linux) has one view: there the bits change nothing.
+inline constexpr std::uint32_t kKeyWow64_64Key = 0x0100, kKeyWow64_32Key = 0x0200;
 // Result codes (the system's error numbers).
 inline constexpr long kErrorSuccess = 0, kErrorFileNotFound = 2, kErrorAccessDenied = 5,
                       kErrorInvalidData = 13, kErrorMoreData = 234, kErrorRegistryIoFailed = 1016;

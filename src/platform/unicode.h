@@ -7,6 +7,15 @@
 
 namespace vvc::platform::detail {
 
+// The program's text: UTF-8 on Windows, where the system's wide interface and
+// UTF-8 hold every name; the code page itself elsewhere (one byte a character).
+// The "code page" functions of codepage.h then mean the program's text.
+#ifdef _WIN32
+inline constexpr bool kProgramTextIsUtf8 = true;
+#else
+inline constexpr bool kProgramTextIsUtf8 = false;
+#endif
+
 // Decodes one character at `pos`, advancing it. Returns false (pos unchanged) on
 // malformed input: overlong forms, surrogates, values above U+10FFFF, truncation.
 bool DecodeUtf8(std::string_view s, std::size_t& pos, char32_t& c);

@@ -5,10 +5,9 @@
 
 namespace vvc::platform {
 
-// The Desktop of the account running the program, as a program path (code page).
+// The Desktop of the account running the program, as a program path.
 // Windows: the Desktop known folder, wherever the user or OneDrive moved it; ""
-// when Windows names none (no profile loaded) or the code page cannot spell it,
-// even in its short form. Linux: nullopt: the prefix has no accounts, and the
+// when Windows names none (no profile loaded). Linux: nullopt: the prefix has no accounts, and the
 // machine's registry stands in.
 std::optional<std::string> UserDesktopFolder();
 

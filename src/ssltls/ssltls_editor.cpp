@@ -14,7 +14,9 @@
 #include "app/service_actions.h"
 #include "common/device_names.h"
 #include "common/file_helpers.h"
+#include "common/text_lines.h"
 #include "gui/batch_wait.h"
+#include "gui/busy_cursor.h"
 #include "gui/look.h"
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
@@ -287,9 +289,22 @@ TunnelFields Form2::fieldValues() const {
     return fields;
 }
 
+namespace {
+
+// A box's text can be stored: the program can hold it, and what goes into the tunnel's
+// files (all but the names of the certificate files to copy) fits their code page (on
+// Windows the machine's ANSI one, which a name beyond it may not).
+bool Storable(std::size_t field, const QString& text) {
+    const std::optional<std::string> held = ToCodePage(text);
+    if (!held) return false;
+    return field >= kCaSource || FitsInFiles(*held);
+}
+
+}  // namespace
+
 std::optional<TunnelFields> Form2::fieldsForSave() {
     for (std::size_t f = 0; f < kFieldCount; ++f) {
-        if (f == kTunnelType || ToCodePage(boxes_[f]->text())) continue;
+        if (f == kTunnelType || Storable(f, boxes_[f]->text())) continue;
         dialogs().message(labels_[f]->text().toStdString() +
                               " holds a character that cannot be stored in the tunnel's files. "
                               "Please use letters, digits and common signs only; the tunnel was not saved.",

@@ -457,9 +457,16 @@ TEST_F(ArchiveWindows, ImportMessagesForMissingDamagedAndUnusableFiles) {
     click(w.Command2);
     lastBox(Icon::Exclamation);
 
+#ifdef _WIN32
+    // The program's text holds any name there: the archive is found and read by it.
+    prefix.put("C:\\in\\\u4e2d.zip", bytes);
+    w.Text1->setText(QStringLiteral("C:\\in\\\u4e2d.zip"));  // pasted: no key types it
+    dialogs.answerMessage(Answer::Ok, "damaged");
+#else
     // A name the code page cannot hold is refused before anything is read.
     w.Text1->setText(QStringLiteral("C:\\in\\\u4e2d.zip"));  // pasted: no key types it
     dialogs.answerMessage(Answer::Ok, "cannot use a file whose name");
+#endif
     click(w.Command2);
     lastBox(Icon::Exclamation);
 }

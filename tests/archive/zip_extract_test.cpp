@@ -15,6 +15,7 @@
 #include "archive/zip_builder.h"
 #include "archive/zip_extract.h"
 #include "archive_util.h"
+#include "platform/codepage.h"
 #include "platform/native_files.h"
 #include "support/temp_prefix.h"
 
@@ -620,11 +621,18 @@ TEST_F(Import, ArchivesOfOtherTools) {
 }
 
 TEST_F(Import, NamesComeBackInTheCodePage) {
-    ExtractResult r = Run({{"caf\xC3\xA9.pem", "CAFE"}, {"\xE2\x82\xAC.pem", "EURO"}, {"\xE4\xB8\xAD.pem", "NO"}});
+    ExtractResult r = Run({{"caf\xC3\xA9.pem", "CAFE"}, {"\xE2\x82\xAC.pem", "EURO"}, {"\xE4\xB8\xAD.pem", "ZH"}});
     ASSERT_TRUE(r.ok()) << r.message;
-    EXPECT_EQ(prefix.get(dest + "caf\xE9.pem"), "CAFE");
-    EXPECT_EQ(prefix.get(dest + "\x80.pem"), "EURO");  // the euro sign has a place in the code page
-    EXPECT_EQ(r.refused.size(), 1u);                     // this one has none
+    // Program paths in the program's text: the code page on Linux, UTF-8 on Windows.
+    auto text = [](const char* utf8) { return vvc::platform::Utf8ToCodePageOrThrow(utf8); };
+    EXPECT_EQ(prefix.get(dest + text("caf\u00E9.pem")), "CAFE");
+    EXPECT_EQ(prefix.get(dest + text("\u20AC.pem")), "EURO");  // the euro sign has a place in the code page
+#ifdef _WIN32
+    EXPECT_EQ(prefix.get(dest + "\u4E2D.pem"), "ZH");  // file names hold any character there
+    EXPECT_TRUE(r.refused.empty());
+#else
+    EXPECT_EQ(r.refused.size(), 1u);  // this one has no place in the code page
+#endif
 }
 
 // Folders named by native path, so the same test runs on Windows, where there is no

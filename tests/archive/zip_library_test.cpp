@@ -11,6 +11,7 @@
 
 #include "archive/zip_builder.h"
 #include "archive_util.h"
+#include "platform/codepage.h"
 #include "support/temp_prefix.h"
 
 using namespace vvc::archive;
@@ -391,12 +392,14 @@ TEST_F(ZipLibrary, TheArchiveNeverPacksItself) {
 }
 
 TEST_F(ZipLibrary, NamesLeaveTheCodePageAsUtf8AndComeBack) {
-    prefix.put("C:\\cfg\\caf\xE9.pem", "CAFE");  // "café.pem" in the code page
+    // "café.pem" in the program's text (the code page on Linux, UTF-8 on Windows).
+    const std::string cafe = vvc::platform::Utf8ToCodePageOrThrow("caf\u00E9.pem");
+    prefix.put("C:\\cfg\\" + cafe, "CAFE");
     zip.AddFileSpec("caf?.pem");
     zip.Zip();
     ASSERT_TRUE(zip.Success()) << Messages();
     EXPECT_EQ(UnzipNames(Archive()), Names{"caf\xC3\xA9.pem"});
-    EXPECT_NE(Messages().find("  adding: caf\xE9.pem"), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find("  adding: " + cafe), std::string::npos) << Messages();
 }
 
 // Many files of every kind: compressed side by side, stored where deflate does not

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_lines.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "support/temp_prefix.h"
 
@@ -36,12 +37,27 @@ TEST(TextLines, Files) {
     prefix.mkdir("C:\\t");
     EXPECT_TRUE(vvc::ReadLinesIfExists("C:\\t\\none.txt").empty());
     EXPECT_THROW(vvc::ReadLines("C:\\t\\none.txt"), vvc::FileError);
-    vvc::WriteLinesAtomic("C:\\t\\f.txt", {"one", "caf\xE9"});
+    // The program's text (Windows-1252 on Linux, UTF-8 on Windows) goes into the file in
+    // the code page (the system's ANSI one on Windows: Western for the tests).
+    const std::string cafe = vvc::platform::Utf8ToCodePageOrThrow("caf\u00E9");
+    vvc::WriteLinesAtomic("C:\\t\\f.txt", {"one", cafe});
     EXPECT_EQ(prefix.get("C:\\t\\f.txt"), "one\r\ncaf\xE9\r\n");
     vvc::AppendLines("C:\\T\\F.TXT", {"two"});
     vvc::AppendLines("C:\\t\\new.txt", {"x"});
-    EXPECT_EQ(vvc::ReadLines("C:\\t\\f.txt"), (std::vector<std::string>{"one", "caf\xE9", "two"}));
+    EXPECT_EQ(vvc::ReadLines("C:\\t\\f.txt"), (std::vector<std::string>{"one", cafe, "two"}));
     EXPECT_EQ(vvc::ReadLinesIfExists("C:\\t\\new.txt"), std::vector<std::string>{"x"});
+#ifdef _WIN32
+    // A character the files' code page has no place for (Thai, on a Western or Cyrillic
+    // or Japanese machine) fails the write with a message naming the file; the file stays.
+    try {
+        vvc::WriteLinesAtomic("C:\\t\\f.txt", {"\u0E01"});
+        ADD_FAILURE() << "written";
+    } catch (const vvc::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("U+0E01"), std::string::npos) << e.what();
+        EXPECT_EQ(e.file(), "C:\\t\\f.txt");
+    }
+    EXPECT_EQ(prefix.get("C:\\t\\f.txt"), "one\r\ncaf\xE9\r\ntwo\r\n");
+#endif
 }
 
 TEST(TextLines, RequireSingleLine) {

@@ -11,6 +11,7 @@
 
 #include "app/tunnel_list.h"
 #include "common/file_helpers.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/native_files.h"
 
@@ -44,10 +45,11 @@ protected:
 TEST_F(Listing, NamesComeInTheOrderOfNtfsOnEverySystem) {
     // Upper-cased, then by UTF-16 value: '_' (0x5F) after every letter, the euro sign
     // (U+20AC, byte 0x80) after the accented letters. Case never decides.
-    const std::vector<std::string> ordered = {
-        "my-vpn.ovpn", "my.ovpn",    "MY1.ovpn",        "myavpn.ovpn",     "MyZ.ovpn",
-        "my_vpn.ovpn", "my~.ovpn",   "my\xE9.ovpn" /* é */, "my\x8C.ovpn" /* Œ */, "my\x80.ovpn" /* € */,
+    std::vector<std::string> ordered = {
+        "my-vpn.ovpn", "my.ovpn",  "MY1.ovpn",          "myavpn.ovpn",       "MyZ.ovpn",
+        "my_vpn.ovpn", "my~.ovpn", "my\u00E9.ovpn" /* é */, "my\u0152.ovpn" /* Œ */, "my\u20AC.ovpn" /* € */,
     };
+    for (std::string& name : ordered) name = vvc::platform::Utf8ToCodePageOrThrow(name);  // the program's text
     std::vector<std::string> shuffled = ordered;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12));
     for (const std::string& name : shuffled) WriteFileAtomic(dir_ + name, "x");

@@ -69,7 +69,11 @@ TEST_F(NativeFiles, NamesInUtf8AndInTheCodePage) {
     const std::string utf8 = "caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9.txt";  // the omega has no place in the code page
     const fs::path name = Utf8ToNativeName(utf8);
     EXPECT_EQ(NativeNameToUtf8(name), utf8);
+#ifdef _WIN32
+    EXPECT_EQ(NativeNameToCodePage(name), utf8);  // the program's text is UTF-8 there: nothing lost
+#else
     EXPECT_EQ(NativeNameToCodePage(name), "caf\xE9 \x80 ?.txt");
+#endif
 
     // The name reaches the system as the same characters: listed back unchanged.
     std::string reason;

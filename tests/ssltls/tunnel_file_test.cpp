@@ -344,6 +344,9 @@ TEST(CleanTunnelName, EachForbiddenCharacterBecomesAnUnderscore) {
         {"", ""},
         {"<.~@#$-%^&*()`=+\\|/>!?':;{}[],\" ", std::string(32, '_')},
         {"Caf\xE9_X9", "Caf\xE9_X9"},  // letters of the code page stay
+        // UTF-8 (the program's text on Windows): no byte of a character is taken for a
+        // forbidden one, as a second byte 0x5C of code page 932 would be.
+        {"\u8868\u30BD (2)", "\u8868\u30BD__2_"},
         {"a\tb", "a\tb"},
     };
     for (const Case& c : cases) EXPECT_EQ(CleanTunnelName(c.in), c.out) << c.in;

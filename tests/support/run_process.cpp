@@ -88,8 +88,43 @@ HANDLE Inheritable(const fs::path& p, bool write) {
 
 }  // namespace
 
+#ifdef _WIN32
+namespace {
+std::wstring Wide(const std::string& text, UINT codePage) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+ProcessResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                  const std::map<std::string, std::string>& environment, const std::string& workingDirectory,
+                  UINT codePage);
+}  // namespace
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
                          const std::map<std::string, std::string>& environment, const std::string& workingDirectory) {
+    return Run(program, args, input, environment, workingDirectory, CP_ACP);
+}
+
+ProcessResult RunProcessUtf8(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input, const std::map<std::string, std::string>& environment) {
+    return Run(program, args, input, environment, {}, CP_UTF8);
+}
+
+namespace {
+ProcessResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                  const std::map<std::string, std::string>& environment, const std::string& workingDirectory,
+                  UINT codePage) {
+#else
+ProcessResult RunProcessUtf8(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input, const std::map<std::string, std::string>& environment) {
+    return RunProcess(program, args, input, environment);
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                         const std::map<std::string, std::string>& environment, const std::string& workingDirectory) {
+#endif
     Streams s;
     {
         std::ofstream in(s.in(), std::ios::binary);
@@ -115,15 +150,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     envBlock += '\0';
 
     HANDLE hin = Inheritable(s.in(), false), hout = Inheritable(s.out(), true), herr = Inheritable(s.err(), true);
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = hin;
     si.hStdOutput = hout;
     si.hStdError = herr;
     PROCESS_INFORMATION pi{};
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, envBlock.data(),
-                       workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &si, &pi)) {
+    std::wstring wideLine = Wide(line, codePage);
+    const std::wstring folder = Wide(workingDirectory, codePage);
+    if (CreateProcessW(nullptr, wideLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, envBlock.data(),
+                       folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(pi.hProcess, &code)) result.code = static_cast<int>(code);
@@ -170,6 +207,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     result.err = ReadAll(s.err());
     return result;
 }
+#ifdef _WIN32
+}  // namespace
+#endif
 
 std::string BesideTestProgram(const std::string& name) {
 #ifdef _WIN32

@@ -22,6 +22,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::string& input = {}, const std::map<std::string, std::string>& environment = {},
                          const std::string& workingDirectory = {});
 
+// The same with the program and its arguments in UTF-8 (on Windows handed over as
+// wide text, so they may hold characters the code page cannot), in the current folder.
+ProcessResult RunProcessUtf8(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input = {}, const std::map<std::string, std::string>& environment = {});
+
 // A file of the test program's folder (on Windows: where the build copies the programs
 // a test drives).
 std::string BesideTestProgram(const std::string& name);

@@ -41,6 +41,7 @@ struct WatchedKey {
 };
 const WatchedKey kKeys[] = {
     {RegRoot::LocalMachine, "SOFTWARE"},
+    {RegRoot::LocalMachine, "SOFTWARE\\WOW6432Node"},  // the 32-bit view's SOFTWARE
     {RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services"},
     {RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}"},
     {RegRoot::Users, ".DEFAULT\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},

@@ -60,9 +60,15 @@ protected:
         ::setenv("WINEDEBUG", "-all", 1);
         ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         ::setenv("LC_ALL", "C.UTF-8", 1);  // the Western code pages
-        // A server that stays for the whole suite, so each command starts quickly.
-        test::RunProcess(kWineServer, {"-p"});
+        // The first program makes the machine: wineboot fills the registry and starts
+        // the machine's services, and goes on after that program has ended. Commands
+        // run meanwhile race it (a reg query right after a reg add failed now and then,
+        // under load). The server ends once every process of the making has ended
+        // (not persistent yet): waiting for that is waiting for a machine at rest.
         test::RunProcess(kWine, {"cmd", "/c", "exit"});
+        test::RunProcess(kWineServer, {"-w"});
+        // Then a server that stays for the whole suite, so each command starts quickly.
+        test::RunProcess(kWineServer, {"-p"});
     }
     static void TearDownTestSuite() {
         if (!machine_) return;

@@ -8,15 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/install_paths.h"
 #include "common/registry_helpers.h"
 #include "common/text_lines.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -26,6 +29,8 @@
 
 #ifdef _WIN32
 #include <process.h>
+
+#include "platform/win/win32.h"  // GetACP
 #else
 #include "app/sample_installation.h"
 #endif
@@ -78,6 +83,10 @@ protected:
         if (!std::getenv("VVC_SCRATCH_MACHINE"))
             GTEST_SKIP() << "changes the machine's registry: runs only where VVC_SCRATCH_MACHINE is set "
                             "(the Windows test script's throwaway Wine prefix)";
+        // The machine as it was before the first test, and again afterwards: the
+        // installation values below must not outlive the test (later tests of the
+        // run, whatever their order, take the machine's own).
+        prefix_.emplace();
         static int counter = 0;
         root_ = (fs::temp_directory_path() / ("vvc-cli-" + std::to_string(_getpid()) + "-" + std::to_string(++counter)))
                     .string();
@@ -184,9 +193,8 @@ protected:
 private:
 #ifdef _WIN32
     std::string root_;
-#else
-    std::optional<TempPrefix> prefix_;
 #endif
+    std::optional<TempPrefix> prefix_;
     std::string work_;
 };
 
@@ -309,6 +317,115 @@ TEST_F(Varnook, AddSslTlsWritesTheTunnelAndItsCertificateSet) {
 #ifndef _WIN32
     const auto mode = fs::status(platform::NativePath(config + "Office_1_Privatekey.pem")).permissions();
     EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+#endif
+}
+
+#ifdef _WIN32
+// A 32-bit client's installer writes its key where a 64-bit program sees it only in
+// the 32-bit registry view (WOW6432Node). The key there is found, the tunnel lands in
+// the folder it names, and a value written to the key goes to that view.
+TEST_F(Varnook, TheClientsKeyIsFoundInThe32BitRegistryView) {
+    const std::string key = "HKLM\\SOFTWARE\\OpenVPN-GUI";
+    const std::string reg = "C:\\windows\\system32\\reg.exe";
+    const std::string config32 = Frompath + "\\config32";
+    platform::CreateDirectory(config32);
+    ASSERT_EQ(platform::RegDeleteTree(RegRoot::LocalMachine, "SOFTWARE\\OpenVPN-GUI"), platform::kErrorSuccess);
+    struct Cleanup {
+        std::string reg, key;
+        ~Cleanup() { RunProcess(reg, {"delete", key, "/f", "/reg:32"}); }
+    } cleanup{reg, key};
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"inst_dir", Frompath}, {"config_dir", config32}, {"template_dir", templates.substr(0, templates.size() - 1)}}) {
+        const ProcessResult added = RunProcess(reg, {"add", key, "/v", name, "/d", value, "/f", "/reg:32"});
+        ASSERT_EQ(added.code, 0) << added.err;
+    }
+    ASSERT_NE(RunProcess(reg, {"query", key, "/reg:64"}).code, 0) << "the key is in the 32-bit view only";
+
+    EXPECT_EQ(ReadOtherInstallPaths().path, config32 + "\\");
+    addOffice1();
+    EXPECT_EQ(get(config32 + "\\Office_1.ovpn"), kOffice1);
+    EXPECT_EQ(get(config + "Office_1.ovpn"), "<missing>");
+
+    ASSERT_TRUE(SetRegistryValue(RegRoot::LocalMachine, "SOFTWARE\\OpenVPN-GUI", "probe", RegVariant{std::string("x")}));
+    EXPECT_EQ(RunProcess(reg, {"query", key, "/v", "probe", "/reg:32"}).code, 0);
+    EXPECT_NE(RunProcess(reg, {"query", key, "/reg:64"}).code, 0) << "no key made in the 64-bit view";
+}
+#endif
+
+// Names beyond the code page. Arguments arrive as the console holds them (wide on
+// Windows) and are never guessed into '?' (a tunnel "____", a path with wild cards).
+// On Windows paths hold any character and the client's files stay in the system's
+// ANSI code page; on Linux the program's text is Windows-1252 throughout.
+std::string Utf8Of(const fs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+TEST_F(Varnook, NamesBeyondTheCodePage) {
+    const std::string cyrillic = "\u041E\u0444\u0438\u0441";  // "Office" in Russian
+    const std::string japanese = "\u8868\u30BD";  // in code page 932 both have 0x5C ('\\') as their second byte
+    // A certificate in a folder named in Cyrillic, and one in a folder whose name is
+    // Japanese.
+    std::string ca[2];
+    int i = 0;
+    for (const std::string& folderName : {cyrillic, japanese}) {
+        const fs::path folder = platform::NativePath(work("")) / fs::path(std::u8string(folderName.begin(), folderName.end()));
+        fs::create_directories(folder);
+        std::ofstream(folder / "ca.pem", std::ios::binary) << "CA " << folderName << "\r\n";
+        ca[i++] = Utf8Of(folder / "ca.pem");
+    }
+    auto add = [&](const std::string& name, const std::string& caFile) {
+        ProcessResult r = RunProcessUtf8(
+            Program(), {"add-ssltls", "--type", "Test", "--name", name, "--ca", caFile, "--no-adapter"}, {},
+            {{"VARNOOK_PREFIX", prefixRoot()}});
+        for (std::string* text : {&r.out, &r.err})
+            for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;) text->erase(at, 1);
+        return r;
+    };
+    const auto before = configFiles();
+#ifndef _WIN32
+    for (const auto& [name, caFile, option] : {std::tuple<std::string, std::string, std::string>{cyrillic, "x", "--name"},
+                                               {"Plain", ca[0], "--ca"}}) {
+        const ProcessResult r = add(name, caFile);
+        EXPECT_EQ(r.code, 1) << option << ": " << r.out << r.err;
+        EXPECT_TRUE(Contains(r.err, option + ": ") && Contains(r.err, "character")) << r.err;
+    }
+    EXPECT_EQ(configFiles(), before) << "nothing is written";
+#else
+    // A certificate chosen from a folder the code page cannot name, on any code page.
+    ProcessResult r = add("Plain", ca[0]);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(get(config + "Plain_CA.pem"), "CA " + cyrillic + "\r\n");
+    r = add("Plain2", ca[1]);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(get(config + "Plain2_CA.pem"), "CA " + japanese + "\r\n");
+
+    // A tunnel's name is in its file's contents too: it must fit the code page.
+    const unsigned acp = GetACP();
+    const std::string fitting = acp == 932 ? japanese : acp == 1251 ? cyrillic : std::string();
+    // Thai: in none of these code pages. 20 characters, 60 bytes: within the name's
+    // limit, which counts characters as the editor's box does.
+    std::string foreign;
+    for (int k = 0; k < 20; ++k) foreign += "\u0E01";
+    if (!fitting.empty()) {
+        r = add(fitting, ca[1]);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "added ssltls " + fitting + "\n");
+        const std::string inFile = platform::ProgramToFileText(fitting);
+        EXPECT_TRUE(Contains(get(config + fitting + ".ovpn"), "dev-node " + inFile + "\r\nremote")) << "in the code page";
+        EXPECT_EQ(get(config + fitting + "_CA.pem"), "CA " + japanese + "\r\n");
+        const ProcessResult list = run({"list", "--kind", "ssltls"});
+        EXPECT_TRUE(Contains(list.out, "ssltls " + fitting + "\n")) << list.out;
+        const auto files = configFiles();
+        EXPECT_NE(std::find(files.begin(), files.end(), fitting + ".ovpn"), files.end());
+    }
+    const auto beforeForeign = configFiles();
+    r = add(foreign, ca[0]);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.err, "cannot be stored")) << r.err;
+    EXPECT_TRUE(Contains(r.err, foreign + ".ovpn")) << r.err;
+    EXPECT_EQ(configFiles(), beforeForeign) << "a refused tunnel leaves nothing behind";
+    (void)before;
 #endif
 }
 

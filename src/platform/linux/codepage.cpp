@@ -2,6 +2,7 @@
 // locale data. 0x80-0x9F hold the typographic characters; the five bytes the code
 // page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control
 // characters of the same number, so every byte survives a round trip.
+#include "platform/codepage.h"
 #include "platform/unicode.h"
 
 namespace vvc::platform::detail {
@@ -29,3 +30,11 @@ int CharToCodePageByte(char32_t c) {
 }
 
 }  // namespace vvc::platform::detail
+
+namespace vvc::platform {
+
+// The program's text is the files' code page.
+std::string FileTextToProgram(std::string_view bytes) { return std::string(bytes); }
+std::string ProgramToFileText(std::string_view text) { return std::string(text); }
+
+}  // namespace vvc::platform

@@ -81,6 +81,12 @@ void RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& 
     ec.assign(err, std::generic_category());
 }
 
+bool ReplaceNativeFile(const fs::path& from, const fs::path& to, std::string* reason) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    *reason = std::generic_category().message(errno);
+    return false;
+}
+
 std::optional<NativeFileInfo> LookAtFile(const fs::path& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

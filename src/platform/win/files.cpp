@@ -1,4 +1,5 @@
-// File services over program paths (Windows): the system's single-byte calls.
+// File services over program paths (Windows): the system's wide calls, the program's
+// text (UTF-8) widened at the call.
 #include "platform/files.h"
 
 #include <algorithm>
@@ -7,9 +8,14 @@
 #include "platform/errors.h"
 #include "platform/fault_injection.h"
 #include "platform/wildcard.h"
+#include "platform/win/replace.h"
 #include "platform/win/win32.h"
 
 using vvc::platform::win_detail::Reason;
+
+namespace {
+std::wstring W(const std::string& text) { return vvc::platform::win_detail::Widen(text); }
+}  // namespace
 
 namespace vvc::platform {
 
@@ -37,20 +43,12 @@ private:
 
 constexpr DWORD kNotNormal = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
-// A file name in the code page, or false when the code page cannot hold it exactly
-// (the single-byte calls would give a '?' or a look-alike that names another file).
+// A file name as program text, or false when it holds a lone surrogate (no name the
+// program could spell names that file).
 bool NameToCodePage(const wchar_t* name, std::string* out) {
-    const int len = static_cast<int>(wcslen(name));
-    BOOL lossy = FALSE;
-    const UINT cp = GetACP();
-    // The UTF-8 code page takes no "default character used" answer, and loses nothing.
-    BOOL* lossyArg = cp == CP_UTF8 ? nullptr : &lossy;
-    const DWORD flags = cp == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int n = WideCharToMultiByte(cp, flags, name, len, nullptr, 0, nullptr, lossyArg);
-    if (n <= 0 || lossy) return false;
-    out->assign(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(cp, flags, name, len, out->data(), n, nullptr, lossyArg);
-    return !lossy;
+    const std::size_t len = wcslen(name);
+    *out = win_detail::Narrow(name, len);
+    return win_detail::Widen(*out) == std::wstring(name, len);
 }
 
 // Lists the normal files matching, as the system finds them (its own wild card rules);
@@ -107,7 +105,7 @@ std::string TempName(const std::string& path) {
 // that (as the Linux backend's leading dot hides it).
 HANDLE CreateTemporary(const std::string& path, std::string* temp) {
     *temp = TempName(path);
-    return CreateFileA(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    return CreateFileW(W(*temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
 }
 
 // Clears the hidden mark before the temporary file takes the target's place (a
@@ -125,20 +123,20 @@ std::vector<std::string> ListNormalFiles(const std::string& pattern) { return Ma
 bool FirstNormalFileExists(const std::string& pattern) { return !Match(pattern, true).empty(); }
 
 bool DirectoryExists(const std::string& path) {
-    const DWORD a = GetFileAttributesA(path.c_str());
+    const DWORD a = GetFileAttributesW(W(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void CreateDirectory(const std::string& path) {
     fault::Point(fault::Op::Write, path);
-    if (!CreateDirectoryA(path.c_str(), nullptr))
+    if (!CreateDirectoryW(W(path).c_str(), nullptr))
         throw FileError(path, Reason("Cannot create the folder", GetLastError()));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
     auto open = [](const std::string& p) {
         // No access asked: only the file's identity is read. Folders need the backup flag.
-        return CreateFileA(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        return CreateFileW(W(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     };
     Handle ha(open(a));
@@ -152,7 +150,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-    Handle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    Handle h(CreateFileW(W(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid()) throw FileError(path, Reason("Cannot read the file", GetLastError()));
     std::string bytes;
@@ -171,7 +169,7 @@ namespace {
 
 // ownerOnly has no meaning here: a new file takes the access rules of its folder.
 void ReplaceWithBytes(const std::string& path, const std::string& bytes) {
-    const DWORD a = GetFileAttributesA(path.c_str());
+    const DWORD a = GetFileAttributesW(W(path).c_str());
     if (a != INVALID_FILE_ATTRIBUTES) {
         if (a & FILE_ATTRIBUTE_DIRECTORY)
             throw FileError(path, Reason("Cannot write the file", ERROR_ACCESS_DENIED));
@@ -185,11 +183,11 @@ void ReplaceWithBytes(const std::string& path, const std::string& bytes) {
         if (!MarkNormal(h.get())) throw FileError(path, Reason("Cannot write the file", GetLastError()));
         if (!FlushFileBuffers(h.get())) throw FileError(path, Reason("Cannot write the file", GetLastError()));
         if (!h.close()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
-        if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw FileError(path, Reason("Cannot replace the file", GetLastError()));
+        if (const DWORD err = win_detail::PutInPlace(win_detail::Widen(temp), win_detail::Widen(path)))
+            throw FileError(path, Reason("Cannot replace the file", err));
     } catch (...) {
         if (h.valid()) h.close();
-        DeleteFileA(temp.c_str());
+        DeleteFileW(W(temp).c_str());
         throw;
     }
 }
@@ -203,14 +201,14 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, bool /*o
 
 void WriteScratchFile(const std::string& path, std::span<const std::string_view> pieces, bool /*ownerOnly*/) {
     fault::Point(fault::Op::Write, path);
-    const DWORD a = GetFileAttributesA(path.c_str());
+    const DWORD a = GetFileAttributesW(W(path).c_str());
     if (a != INVALID_FILE_ATTRIBUTES) {
         if (a & FILE_ATTRIBUTE_DIRECTORY)
             throw FileError(path, Reason("Cannot write the file", ERROR_ACCESS_DENIED));
         if (a & FILE_ATTRIBUTE_READONLY) throw FileError(path, Reason("Cannot replace the file", ERROR_ACCESS_DENIED));
-        if (!DeleteFileA(path.c_str())) throw FileError(path, Reason("Cannot replace the file", GetLastError()));
+        if (!DeleteFileW(W(path).c_str())) throw FileError(path, Reason("Cannot replace the file", GetLastError()));
     }
-    Handle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle h(CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
     try {
         for (const std::string_view piece : pieces) WriteAll(h.get(), piece.data(), piece.size(), path);
@@ -218,7 +216,7 @@ void WriteScratchFile(const std::string& path, std::span<const std::string_view>
         if (!h.close()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
     } catch (...) {
         if (h.valid()) h.close();
-        DeleteFileA(path.c_str());
+        DeleteFileW(W(path).c_str());
         throw;
     }
 }
@@ -226,7 +224,7 @@ void WriteScratchFile(const std::string& path, std::span<const std::string_view>
 void AppendFileBytes(const std::string& path, const std::string& bytes, bool /*ownerOnly*/) {
     fault::Point(fault::Op::Write, path);
     // Others may append too (the client's batch files write the same logs).
-    Handle h(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+    Handle h(CreateFileW(W(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid()) throw FileError(path, Reason("Cannot write the file", GetLastError()));
     WriteAll(h.get(), bytes.data(), bytes.size(), path);
@@ -239,15 +237,15 @@ void RenameFile(const std::string& from, const std::string& to) {
     // file system changes the case of a name renamed onto itself.
     if (from != to && SameFile(from, to)) {
         const std::string temp = TempName(from);
-        if (!MoveFileExA(from.c_str(), temp.c_str(), 0))
+        if (!MoveFileExW(W(from).c_str(), W(temp).c_str(), 0))
             throw FileError(from, Reason("Cannot rename the file", GetLastError()));
-        if (MoveFileExA(temp.c_str(), to.c_str(), 0)) return;
+        if (MoveFileExW(W(temp).c_str(), W(to).c_str(), 0)) return;
         const DWORD err = GetLastError();
-        MoveFileExA(temp.c_str(), from.c_str(), 0);
+        MoveFileExW(W(temp).c_str(), W(from).c_str(), 0);
         throw FileError(from, Reason("Cannot rename the file", err));
     }
     // Without MOVEFILE_REPLACE_EXISTING the system refuses an existing target.
-    if (MoveFileExA(from.c_str(), to.c_str(), 0)) return;
+    if (MoveFileExW(W(from).c_str(), W(to).c_str(), 0)) return;
     const DWORD err = GetLastError();
     if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)
         throw FileError(to, Reason("Cannot rename onto an existing file", err));
@@ -255,7 +253,7 @@ void RenameFile(const std::string& from, const std::string& to) {
 }
 
 void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
-    const DWORD a = GetFileAttributesA(from.c_str());
+    const DWORD a = GetFileAttributesW(W(from).c_str());
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
         throw FileError(from, Reason("Cannot read the file", ERROR_ACCESS_DENIED));
     fault::Point(fault::Op::Copy, to);
@@ -265,7 +263,7 @@ void CopyFile(const std::string& from, const std::string& to, bool ownerOnly) {
 
 void DeleteFile(const std::string& path) {
     fault::Point(fault::Op::Delete, path);
-    if (!DeleteFileA(path.c_str())) throw FileError(path, Reason("Cannot delete the file", GetLastError()));
+    if (!DeleteFileW(W(path).c_str())) throw FileError(path, Reason("Cannot delete the file", GetLastError()));
 }
 
 std::string LeaveAtomicTemporary(const std::string& path) {
@@ -277,13 +275,13 @@ std::string LeaveAtomicTemporary(const std::string& path) {
 
 void ReplaceFile(const std::string& from, const std::string& to) {
     fault::Point(fault::Op::Rename, to);
-    if (GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(W(from).c_str()) == INVALID_FILE_ATTRIBUTES)
         throw FileError(from, Reason("Cannot rename the file", GetLastError()));
-    const DWORD a = GetFileAttributesA(to.c_str());
+    const DWORD a = GetFileAttributesW(W(to).c_str());
     if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
         throw FileError(to, Reason("Cannot replace the file", ERROR_ACCESS_DENIED));
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw FileError(to, Reason("Cannot replace the file", GetLastError()));
+    if (const DWORD err = win_detail::PutInPlace(win_detail::Widen(from), win_detail::Widen(to)))
+        throw FileError(to, Reason("Cannot replace the file", err));
 }
 
 }  // namespace vvc::platform

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/codepage.h"
+#include "platform/win/replace.h"
 #include "platform/win/win32.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +83,13 @@ void RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& 
     const DWORD err = GetLastError();
     if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) ec = std::make_error_code(std::errc::file_exists);
     else ec.assign(static_cast<int>(err), std::system_category());
+}
+
+bool ReplaceNativeFile(const fs::path& from, const fs::path& to, std::string* reason) {
+    const DWORD err = win_detail::PutInPlace(from.native(), to.native());
+    if (err == ERROR_SUCCESS) return true;
+    *reason = win_detail::SystemMessage(err);
+    return false;
 }
 
 std::optional<NativeFileInfo> LookAtFile(const fs::path& path) {

@@ -12,25 +12,25 @@ namespace vvc::platform {
 // There is no prefix on Windows: the program works on the machine itself.
 fs::path Prefix() { return {}; }
 
-// The path's characters through the system code page (the standard library would
-// take narrow text for UTF-8).
+// The program's text is UTF-8: widened here, whatever the standard library would make
+// of narrow text.
 fs::path NativePath(const std::string& programPath) { return fs::path(win_detail::Widen(programPath)); }
 
 std::string CurrentDirectory() {
-    std::string buffer(MAX_PATH, '\0');
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+        const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
         if (n == 0) throw FileError(".", Reason("Cannot read the current folder", GetLastError()));
         if (n < buffer.size()) {
             buffer.resize(n);
-            return buffer;
+            return win_detail::Narrow(buffer);
         }
-        buffer.assign(n, '\0');  // n is the size needed, with its NUL
+        buffer.assign(n, L'\0');  // n is the size needed, with its NUL
     }
 }
 
 void SetCurrentDirectory(const std::string& programPath) {
-    if (!SetCurrentDirectoryA(programPath.c_str()))
+    if (!SetCurrentDirectoryW(win_detail::Widen(programPath).c_str()))
         throw FileError(programPath, Reason("Cannot change to the folder", GetLastError()));
 }
 

@@ -1,13 +1,31 @@
-// The registry through the system's single-byte interface (Windows).
+// The registry through the system's wide interface (Windows). Names and string data
+// are the program's text (UTF-8) here and UTF-16 in the registry, as Windows keeps them.
 #include "platform/registry.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/win/win32.h"
 
 namespace vvc::platform {
 namespace {
+
+using win_detail::Narrow;
+using win_detail::Widen;
+
+bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// Data as the registry holds it -> as the program holds it (strings: UTF-16LE -> UTF-8,
+// their NULs kept), and back.
+std::string FromStored(DWORD type, const BYTE* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    return IsStringType(type) ? Utf16leToCodePage(bytes) : bytes;
+}
+std::string ToStored(DWORD type, const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    return IsStringType(type) ? CodePageToUtf16le(bytes) : bytes;
+}
 
 class WinRegKey : public RegKey {
 public:
@@ -36,7 +54,7 @@ HKEY RootHandle(RegRoot root) {
 LONG OpenRaw(RegRoot root, const std::string& subKey, REGSAM access, HKEY* out) {
     const HKEY h = RootHandle(root);
     if (!h) return ERROR_INVALID_HANDLE;
-    return RegOpenKeyExA(h, subKey.c_str(), 0, access, out);
+    return RegOpenKeyExW(h, Widen(subKey).c_str(), 0, access, out);
 }
 
 }  // namespace
@@ -51,18 +69,37 @@ long RegOpenKey(RegRoot root, const std::string& subKey, std::uint32_t access, R
 
 long RegQueryValue(RegKey& key, const std::string& valueName, std::uint32_t* type, std::uint8_t* data,
                    std::uint32_t* size) {
-    DWORD t = 0;
-    DWORD s = size ? *size : 0;
-    const LONG r = RegQueryValueExA(static_cast<WinRegKey&>(key).get(), valueName.c_str(), nullptr, &t,
-                                    data, size ? &s : nullptr);
+    // The whole value is read and converted first: its size as the program holds it
+    // is known only then.
+    const HKEY h = static_cast<WinRegKey&>(key).get();
+    const std::wstring name = Widen(valueName);
+    DWORD t = 0, s = 0;
+    LONG r = RegQueryValueExW(h, name.c_str(), nullptr, &t, nullptr, &s);
+    std::vector<BYTE> stored;
+    while (r == ERROR_SUCCESS || r == ERROR_MORE_DATA) {
+        stored.resize(s);
+        r = RegQueryValueExW(h, name.c_str(), nullptr, &t, stored.data(), &s);
+        if (r == ERROR_SUCCESS) break;
+    }
     if (type) *type = t;
-    if (size) *size = s;
-    return r;
+    if (r != ERROR_SUCCESS) return r;
+    const std::string value = FromStored(t, stored.data(), std::min<std::size_t>(s, stored.size()));
+    if (!size) return ERROR_SUCCESS;
+    const auto needed = static_cast<std::uint32_t>(value.size());
+    if (data && *size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (data) std::copy(value.begin(), value.end(), data);
+    *size = needed;
+    return ERROR_SUCCESS;
 }
 
 long RegSetValue(RegKey& key, const std::string& valueName, std::uint32_t type, const std::uint8_t* data,
                  std::uint32_t size) {
-    return RegSetValueExA(static_cast<WinRegKey&>(key).get(), valueName.c_str(), 0, type, data, size);
+    const std::string stored = ToStored(type, data, size);
+    return RegSetValueExW(static_cast<WinRegKey&>(key).get(), Widen(valueName).c_str(), 0, type,
+                          reinterpret_cast<const BYTE*>(stored.data()), static_cast<DWORD>(stored.size()));
 }
 
 void RegCloseKey(RegKeyPtr& key) { key.reset(); }
@@ -71,7 +108,7 @@ long RegCreateKey(RegRoot root, const std::string& subKey) {
     const HKEY parent = RootHandle(root);
     if (!parent) return ERROR_INVALID_HANDLE;
     HKEY h = nullptr;
-    const LONG r = RegCreateKeyExA(parent, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+    const LONG r = RegCreateKeyExW(parent, Widen(subKey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                    nullptr, &h, nullptr);
     if (r == ERROR_SUCCESS) ::RegCloseKey(h);
     return r;
@@ -81,7 +118,7 @@ long RegDeleteValue(RegRoot root, const std::string& subKey, const std::string& 
     HKEY h = nullptr;
     LONG r = OpenRaw(root, subKey, KEY_SET_VALUE, &h);
     if (r != ERROR_SUCCESS) return r;
-    r = RegDeleteValueA(h, valueName.c_str());
+    r = RegDeleteValueW(h, Widen(valueName).c_str());
     ::RegCloseKey(h);
     return r;
 }
@@ -91,7 +128,7 @@ long RegDeleteTree(RegRoot root, const std::string& subKey) {
     if (subKey.find_first_not_of("\\") == std::string::npos) return ERROR_INVALID_PARAMETER;
     const HKEY h = RootHandle(root);
     if (!h) return ERROR_INVALID_HANDLE;
-    return RegDeleteTreeA(h, subKey.c_str());
+    return RegDeleteTreeW(h, Widen(subKey).c_str());
 }
 
 long RegEnumerate(RegRoot root, const std::string& subKey, std::vector<RegValueEntry>* values,
@@ -99,7 +136,7 @@ long RegEnumerate(RegRoot root, const std::string& subKey, std::vector<RegValueE
     HKEY h = nullptr;
     LONG r = OpenRaw(root, subKey, KEY_READ, &h);
     if (r != ERROR_SUCCESS) return r;
-    std::vector<char> name(256);
+    std::vector<wchar_t> name(256);
     std::vector<std::uint8_t> data(1024);
     if (values) {
         values->clear();
@@ -107,11 +144,11 @@ long RegEnumerate(RegRoot root, const std::string& subKey, std::vector<RegValueE
             DWORD nameLen = static_cast<DWORD>(name.size());
             DWORD dataLen = static_cast<DWORD>(data.size());
             DWORD type = 0;
-            r = RegEnumValueA(h, i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen);
+            r = RegEnumValueW(h, i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen);
             if (r == ERROR_MORE_DATA) {
                 // Grow both (the name's needed size is not reported) and ask again.
                 DWORD maxName = 0, maxData = 0;
-                RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
                                  &maxData, nullptr, nullptr);
                 name.resize(std::max<std::size_t>(name.size() * 2, maxName + 1));
                 data.resize(std::max<std::size_t>({data.size(), dataLen, maxData}));
@@ -123,15 +160,15 @@ long RegEnumerate(RegRoot root, const std::string& subKey, std::vector<RegValueE
                 ::RegCloseKey(h);
                 return r;
             }
-            values->push_back({std::string(name.data(), nameLen), type,
-                               std::vector<std::uint8_t>(data.begin(), data.begin() + dataLen)});
+            const std::string value = FromStored(type, data.data(), dataLen);
+            values->push_back({Narrow(name.data(), nameLen), type, std::vector<std::uint8_t>(value.begin(), value.end())});
         }
     }
     if (subKeys) {
         subKeys->clear();
         for (DWORD i = 0;; ++i) {
             DWORD nameLen = static_cast<DWORD>(name.size());
-            r = RegEnumKeyExA(h, i, name.data(), &nameLen, nullptr, nullptr, nullptr, nullptr);
+            r = RegEnumKeyExW(h, i, name.data(), &nameLen, nullptr, nullptr, nullptr, nullptr);
             if (r == ERROR_MORE_DATA) {
                 name.resize(name.size() * 2);
                 --i;
@@ -142,7 +179,7 @@ long RegEnumerate(RegRoot root, const std::string& subKey, std::vector<RegValueE
                 ::RegCloseKey(h);
                 return r;
             }
-            subKeys->emplace_back(name.data(), nameLen);
+            subKeys->push_back(Narrow(name.data(), nameLen));
         }
     }
     ::RegCloseKey(h);

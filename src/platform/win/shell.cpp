@@ -25,23 +25,25 @@ DWORD Milliseconds(std::chrono::milliseconds limit) {
 
 bool ShellOpen(const std::string& path, WindowState state) {
     if (path.empty()) return false;  // the shell would open a folder window instead
-    const HINSTANCE r = ShellExecuteA(nullptr, "open", path.c_str(), "0", nullptr, ShowCommand(state));
+    const std::wstring file = Widen(path);
+    const HINSTANCE r = ShellExecuteW(nullptr, L"open", file.c_str(), L"0", nullptr, ShowCommand(state));
     return reinterpret_cast<INT_PTR>(r) > 32;
 }
 
 WaitResult ShellOpenAndWait(const std::string& path, WindowState state, std::chrono::milliseconds limit,
                             int* exitCode) {
     if (path.empty()) return WaitResult::NotStarted;
-    SHELLEXECUTEINFOA info{};
+    const std::wstring file = Widen(path);
+    SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // No error dialog: the caller reports a failure itself. NOASYNC: the call is
     // complete when it returns, also from a thread without a message loop.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-    info.lpVerb = "open";
-    info.lpFile = path.c_str();
-    info.lpParameters = "0";
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = L"0";
     info.nShow = ShowCommand(state);
-    if (!ShellExecuteExA(&info)) return WaitResult::NotStarted;
+    if (!ShellExecuteExW(&info)) return WaitResult::NotStarted;
     if (!info.hProcess) {
         // Handed to a program that was running already (a document opened in an
         // existing window): there is no process of ours to wait for.
@@ -118,8 +120,7 @@ std::size_t ReadPipe(void* handle, char* buffer, std::size_t size) {
 
 void ClosePipe(void* handle) { CloseHandle(static_cast<HANDLE>(handle)); }
 
-// A console program's output is in the OEM code page; the program holds text in the
-// ANSI code page.
+// A console program's output is in the OEM code page; the program holds text as UTF-8.
 std::string OemToCodePage(const std::string& oem) {
     if (oem.empty()) return {};
     const int size = static_cast<int>(oem.size());
@@ -127,11 +128,7 @@ std::string OemToCodePage(const std::string& oem) {
     if (n <= 0) return oem;
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_OEMCP, 0, oem.data(), size, wide.data(), n);
-    const int m = WideCharToMultiByte(CP_ACP, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    if (m <= 0) return oem;
-    std::string out(static_cast<std::size_t>(m), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
-    return out;
+    return win_detail::Narrow(wide);
 }
 
 }  // namespace

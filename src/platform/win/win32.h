@@ -26,13 +26,35 @@
 
 namespace vvc::platform::win_detail {
 
+// Program text (UTF-8) -> UTF-16, for the system's wide calls.
+inline std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), n);
+    return out;
+}
+
+// UTF-16 from the system -> program text. Never lossy for a well-formed name; a lone
+// surrogate becomes U+FFFD.
+inline std::string Narrow(const wchar_t* wide, std::size_t length) {
+    if (length == 0) return {};
+    const int size = static_cast<int>(length);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+inline std::string Narrow(const std::wstring& wide) { return Narrow(wide.data(), wide.size()); }
+
 // The system's text for an error number, without the trailing line break and full stop.
 inline std::string SystemMessage(DWORD err) {
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, err, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string out = n && text ? std::string(text, n) : std::string();
+                                   nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out = n && text ? Narrow(text, n) : std::string();
     if (text) LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
         out.pop_back();
@@ -43,16 +65,6 @@ inline std::string SystemMessage(DWORD err) {
 // The reason of a failed call as the user reads it: "<what> (<system message>)".
 inline std::string Reason(const std::string& what, DWORD err) {
     return what + " (" + SystemMessage(err) + ")";
-}
-
-// Code page text -> UTF-16, through the system ANSI code page.
-inline std::wstring Widen(const std::string& codePage) {
-    if (codePage.empty()) return {};
-    const int size = static_cast<int>(codePage.size());
-    const int n = MultiByteToWideChar(CP_ACP, 0, codePage.data(), size, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, codePage.data(), size, out.data(), n);
-    return out;
 }
 
 }  // namespace vvc::platform::win_detail

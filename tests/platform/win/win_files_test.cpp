@@ -73,18 +73,28 @@ TEST(WinFiles, ListingSkipsHiddenSystemAndFoldersSortedWithoutCase) {
     EXPECT_FALSE(platform::FirstNormalFileExists(dir / "h*"));
 }
 
-TEST(WinFiles, CodePageNamesRoundTrip) {
+// Names beyond the code page round-trip whole: the program's text is UTF-8 and the
+// calls are the wide ones. A '?' is never a stand-in for a character (a wild card).
+TEST(WinFiles, NamesBeyondTheCodePageRoundTrip) {
     WinTestDir dir;
-    const std::string name = "caf\xe9.ovpn";  // a character beyond ASCII, in the code page
-    platform::WriteFileAtomic(dir / name, "data");
-    EXPECT_EQ(platform::ListNormalFiles(dir / "caf*"), std::vector<std::string>{name});
-    EXPECT_EQ(platform::ReadFileBytes(dir / name), "data");
-    EXPECT_TRUE(FileExists(dir / name));
-
-    // A name the code page cannot hold is left out: the program could not open it.
+    const std::string names[] = {
+        "caf\u00e9.ovpn",        // in the Western code page
+        "\u0410\u043D\u044F.ovpn",  // Cyrillic
+        "\u8868\u30BD.ovpn",      // Japanese: in code page 932 each has 0x5C ('\\') as its second byte
+    };
+    for (const std::string& name : names) {
+        platform::WriteFileAtomic(dir / name, "data " + name);
+        EXPECT_EQ(platform::ReadFileBytes(dir / name), "data " + name);
+        EXPECT_TRUE(FileExists(dir / name)) << name;
+        EXPECT_EQ(platform::ListNormalFiles(dir / name), std::vector<std::string>{name});
+    }
+    EXPECT_EQ(platform::ListNormalFiles(dir / "*.ovpn"), (std::vector<std::string>{names[0], names[1], names[2]}));
     dir.putWide(L"\u0100.ovpn", "x");
-    EXPECT_EQ(platform::ListNormalFiles(dir / "*.ovpn"), std::vector<std::string>{name});
-    EXPECT_FALSE(FileExists(dir / "?.ovpn"));
+    EXPECT_TRUE(FileExists(dir / "\u0100.ovpn"));
+    EXPECT_EQ(platform::ListNormalFiles(dir / "?.ovpn"), std::vector<std::string>{"\u0100.ovpn"});
+    platform::CreateDirectory(dir / "\u8868");
+    platform::WriteFileAtomic(dir / "\u8868\\x.pem", "in the folder");
+    EXPECT_EQ(dir.get("\u8868\\x.pem"), "in the folder");
 }
 
 TEST(WinFiles, WritesReplaceWholeAndLeaveNothingBehind) {

@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "win_test_dir.h"
 
@@ -24,9 +25,9 @@ TEST(WinPaths, CurrentDirectoryRoundTrip) {
     EXPECT_EQ(platform::CurrentDirectory(), old);
 }
 
-TEST(WinPaths, NativePathKeepsThePathAndItsCodePageCharacters) {
+TEST(WinPaths, NativePathKeepsThePathAndItsCharacters) {
     WinTestDir dir;
-    const std::string name = "caf\xe9.txt";
+    const std::string name = "caf\u00e9 \u0416 \u8868.txt";
     dir.put(name, "bytes");
     const auto native = platform::NativePath(dir / name);
     std::ifstream in(native, std::ios::binary);
@@ -37,16 +38,14 @@ TEST(WinPaths, NativePathKeepsThePathAndItsCodePageCharacters) {
     EXPECT_TRUE(std::filesystem::exists(platform::ExecutableDirectory()));
 }
 
-TEST(WinCodePage, EveryByteRoundTrips) {
-    for (int b = 0; b < 256; ++b) {
-        const std::string byte(1, static_cast<char>(b));
-        EXPECT_EQ(platform::Utf8ToCodePage(platform::CodePageToUtf8(byte)), byte) << b;
-        EXPECT_EQ(platform::Utf16leToCodePage(platform::CodePageToUtf16le(byte)), byte) << b;
-    }
-    // The Western code page, as Wine gives it here (the test script pins the locale).
-    EXPECT_EQ(platform::CodePageToUtf8("\x80\xe9"), "\xe2\x82\xac\xc3\xa9");
-    EXPECT_EQ(platform::Utf8ToCodePage("\xc4\x80"), std::nullopt);  // U+0100 has no place
-    EXPECT_THROW(platform::Utf8ToCodePageOrThrow("a\xc4\x80"), CodePageError);
+TEST(WinPaths, TheCurrentFolderBeyondTheCodePage) {
+    WinTestDir dir;
+    const std::string folder = dir / "\u0416\u8868";
+    platform::CreateDirectory(folder);
+    const std::string old = platform::CurrentDirectory();
+    platform::SetCurrentDirectory(folder);
+    EXPECT_EQ(platform::CurrentDirectory(), folder);
+    platform::SetCurrentDirectory(old);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/registry_helpers.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
 #include "support/run_process.h"
@@ -54,7 +55,7 @@ TEST(WinRegistry, ValueTypesReadBack) {
     key.setRaw("dword", platform::kRegDword, std::string("\xfe\xff\xff\xff", 4));
     key.setRaw("binary", platform::kRegBinary, binary);
     key.setRaw("multi", platform::kRegMultiSz, std::string("one\0two\0\0", 9));
-    key.setRaw("accent", platform::kRegSz, std::string("caf\xe9\0", 5));  // code page text
+    key.setRaw("accent", platform::kRegSz, std::string("caf\xe9\0", 5));  // through the ANSI interface
 
     auto get = [&](const char* name) { return GetRegistryValue(RegRoot::CurrentUser, key.name(), name); };
     EXPECT_EQ(get("sz"), RegVariant(std::string("C:\\Program Files\\OpenVPN\\config\\")));
@@ -63,7 +64,8 @@ TEST(WinRegistry, ValueTypesReadBack) {
     EXPECT_EQ(get("dword"), RegVariant(std::int32_t{-2}));
     EXPECT_EQ(get("binary"), RegVariant(Bytes{0x00, 0x01, 0xff, 0x7f}));
     EXPECT_EQ(get("multi"), RegVariant(std::string("one\0two", 7)));
-    EXPECT_EQ(get("accent"), RegVariant(std::string("caf\xe9")));
+    // The ANSI interface took the bytes in the system's code page; the program's text is UTF-8.
+    EXPECT_EQ(get("accent"), RegVariant(platform::FileTextToProgram("caf\xe9")));
 
     // Through the platform layer, every type keeps its bytes.
     {
@@ -71,7 +73,7 @@ TEST(WinRegistry, ValueTypesReadBack) {
         ASSERT_EQ(platform::RegOpenKey(RegRoot::CurrentUser, key.name(), platform::kKeyWrite | platform::kKeyRead, &k),
                   platform::kErrorSuccess);
         const std::pair<std::uint32_t, std::string> cases[] = {
-            {platform::kRegSz, std::string("caf\xe9\0", 5)},
+            {platform::kRegSz, std::string("caf\u00e9 \u0416\u8868\0", 13)},
             {platform::kRegExpandSz, std::string("%TEMP%\0", 7)},
             {platform::kRegBinary, binary},
             {platform::kRegDword, std::string("\x01\x02\x03\x04", 4)},
@@ -117,7 +119,7 @@ TEST(WinRegistry, SetRegistryValueWritesWhatReadsBackUnchanged) {
     const RegVariant values[] = {
         RegVariant(std::string("abc")),
         RegVariant(std::string("")),
-        RegVariant(std::string("caf\xe9 \x80")),
+        RegVariant(std::string("caf\u00e9 \u20ac \u0416 \u8868")),
         RegVariant(std::int32_t{5}),
         RegVariant(std::int32_t{-1}),
         RegVariant(Bytes{0, 1, 2, 0xff}),
@@ -209,7 +211,7 @@ TEST(WinRegistry, TheRegToolReadsOurValuesAndWritesOnesWeRead) {
 
     ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "dir", RegVariant(std::string("C:\\Program Files\\OpenVPN"))));
     ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "empty", RegVariant(std::string())));
-    ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "accent", RegVariant(std::string("caf\xe9"))));
+    ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "accent", RegVariant(std::string("caf\u00e9"))));
     ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "count", RegVariant(std::int32_t{31})));
     ASSERT_TRUE(SetRegistryValue(RegRoot::CurrentUser, key.name(), "bin", RegVariant(Bytes{0, 0xff, 0x10})));
     const test::ProcessResult query = test::RunProcess(reg, {"query", full});

@@ -20,12 +20,19 @@ std::string Unique() {
            std::to_string(counter++);
 }
 
+// The program's text (UTF-8 on Windows) <-> the system's wide text.
 std::wstring Wide(const std::string& s) {
     std::wstring w(s.size(), L'\0');
-    const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(),
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(),
                                       static_cast<int>(w.size()));
     w.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return w;
+}
+std::string Narrow(const std::wstring& w) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
 }
 
 // Wide calls, so that names the code page cannot hold go too.
@@ -52,27 +59,27 @@ const char* const kKeyBase = "Software\\VarnookVelquistTest";
 }  // namespace
 
 WinTestDir::WinTestDir() {
-    char temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof temp, temp);
-    if (n == 0 || n > MAX_PATH) throw std::runtime_error("GetTempPathA failed");
-    std::string base(temp, n);
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) throw std::runtime_error("GetTempPathW failed");
+    std::string base = Narrow(std::wstring(temp, n));
     if (!base.empty() && base.back() == '\\') base.pop_back();
     path_ = base + "\\vvc test-" + Unique();  // a blank, as in "Program Files"
-    if (!CreateDirectoryA(path_.c_str(), nullptr)) throw std::runtime_error("cannot create " + path_);
+    if (!CreateDirectoryW(Wide(path_).c_str(), nullptr)) throw std::runtime_error("cannot create " + path_);
 }
 
 WinTestDir::~WinTestDir() { RemoveTree(Wide(path_)); }
 
 void WinTestDir::put(const std::string& name, const std::string& bytes, std::uint32_t attributes) const {
     const std::string p = *this / name;
-    const HANDLE h = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(Wide(p).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + p);
     DWORD written = 0;
     WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(h);
     // Wine keeps attributes in extended attributes: a file system without them fails here.
-    if (attributes && (!SetFileAttributesA(p.c_str(), attributes) ||
-                       (GetFileAttributesA(p.c_str()) & attributes) != attributes))
+    if (attributes && (!SetFileAttributesW(Wide(p).c_str(), attributes) ||
+                       (GetFileAttributesW(Wide(p).c_str()) & attributes) != attributes))
         throw std::runtime_error("cannot set the attributes of " + p);
 }
 
@@ -87,14 +94,14 @@ void WinTestDir::putWide(const std::wstring& name, const std::string& bytes) con
 
 void WinTestDir::mkdir(const std::string& name, std::uint32_t attributes) const {
     const std::string p = *this / name;
-    if (!CreateDirectoryA(p.c_str(), nullptr)) throw std::runtime_error("cannot create " + p);
-    if (attributes && !SetFileAttributesA(p.c_str(), attributes | FILE_ATTRIBUTE_DIRECTORY))
+    if (!CreateDirectoryW(Wide(p).c_str(), nullptr)) throw std::runtime_error("cannot create " + p);
+    if (attributes && !SetFileAttributesW(Wide(p).c_str(), attributes | FILE_ATTRIBUTE_DIRECTORY))
         throw std::runtime_error("cannot set the attributes of " + p);
 }
 
 std::string WinTestDir::get(const std::string& name) const {
     const std::string p = *this / name;
-    const HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE h = CreateFileW(Wide(p).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
     std::string out;
@@ -106,18 +113,18 @@ std::string WinTestDir::get(const std::string& name) const {
 }
 
 bool WinTestDir::exists(const std::string& name) const {
-    return GetFileAttributesA((*this / name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(*this / name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::string> WinTestDir::entries() const {
     std::vector<std::string> out;
-    WIN32_FIND_DATAA f;
-    const HANDLE h = FindFirstFileA((path_ + "\\*").c_str(), &f);
+    WIN32_FIND_DATAW f;
+    const HANDLE h = FindFirstFileW(Wide(path_ + "\\*").c_str(), &f);
     if (h == INVALID_HANDLE_VALUE) return out;
     do {
-        const std::string name = f.cFileName;
+        const std::string name = Narrow(f.cFileName);
         if (name != "." && name != "..") out.push_back(name);
-    } while (FindNextFileA(h, &f));
+    } while (FindNextFileW(h, &f));
     FindClose(h);
     return out;
 }

@@ -15,14 +15,14 @@ public:
     WinTestDir(const WinTestDir&) = delete;
     WinTestDir& operator=(const WinTestDir&) = delete;
 
-    // The folder as a program path (code page), without a trailing backslash.
+    // The folder as a program path (the program's text: UTF-8), without a trailing backslash.
     const std::string& path() const { return path_; }
     // path() + "\" + name.
     std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
 
     // Creates a file with the given bytes and attributes (FILE_ATTRIBUTE_* bits).
     void put(const std::string& name, const std::string& bytes, std::uint32_t attributes = 0) const;
-    // The same for a name the code page may not hold.
+    // The same for a name given as wide text.
     void putWide(const std::wstring& name, const std::string& bytes) const;
     void mkdir(const std::string& name, std::uint32_t attributes = 0) const;
     std::string get(const std::string& name) const;  // "" when missing
