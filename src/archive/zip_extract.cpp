@@ -21,6 +21,7 @@
 #include "platform/errors.h"
 #include "platform/native_files.h"
 #include "platform/fault_injection.h"
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
 
@@ -246,6 +247,9 @@ public:
             AskOverwrites();
             CheckSpace();
             Stage();
+            // The files go into place under the folder's lock, as a save's do, so a
+            // save or delete running beside the import never works from a half-placed set.
+            const platform::FolderLock lock(dest_, destShown());
             Commit();
         } catch (const Failure& f) {
             result_.status = f.status;

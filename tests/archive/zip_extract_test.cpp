@@ -2,6 +2,9 @@
 // a failure leaves the destination exactly as it was.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include <chrono>
 
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include "archive/zip_builder.h"
 #include "archive/zip_extract.h"
 #include "archive_util.h"
+#include "platform/file_lock.h"
 #include "platform/codepage.h"
 #include "platform/native_files.h"
 #include "support/temp_prefix.h"
@@ -26,10 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every file and folder under `root`, relative, sorted ("sub/" for folders).
+// Every file and folder under `root`, relative, sorted ("sub/" for folders); the
+// folder's lock file, which the import takes while it places files, is no file of it.
 std::vector<std::string> Tree(const fs::path& root) {
     std::vector<std::string> out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path().filename() == vvc::platform::kFolderLockName) continue;
         std::string rel = fs::relative(it->path(), root).generic_string();
         if (it->is_directory() && !it->is_symlink()) rel += "/";
         out.push_back(rel);
@@ -537,6 +543,30 @@ TEST_F(Import, TheArchiveIsOneFileOfAnyAttributesNeverAWildCard) {
     EXPECT_FALSE(prefix.exists(dest + "t.ovpn"));
 }
 
+// The files go into place under the folder's lock: while another program holds it
+// (a save beside the import), the import waits, and past the wait changes nothing.
+TEST_F(Import, FilesGoIntoPlaceUnderTheFoldersLock) {
+    const auto savedWait = vvc::platform::FolderLockWait();
+    std::promise<void> taken, release;
+    std::thread holder([&] {
+        vvc::platform::FolderLock lock(dest, "another program");
+        taken.set_value();
+        release.get_future().wait();
+    });
+    taken.get_future().wait();
+    vvc::platform::SetFolderLockWait(std::chrono::milliseconds(300));
+    ExtractResult r = Run({{"a.ovpn", "remote a\r\n"}});
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.message.find(std::string(vvc::platform::kFolderLockedReason)), std::string::npos) << r.message;
+    EXPECT_EQ(Tree(Dest()), std::vector<std::string>{}) << "nothing was placed";
+    release.set_value();
+    holder.join();
+    vvc::platform::SetFolderLockWait(savedWait);
+    r = vbExtractZIP(source, dest, handler);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(prefix.get(dest + "a.ovpn"), "remote a\r\n");
+}
+
 TEST_F(Import, MissingDamagedAndForeignFiles) {
     struct Case {
         const char* source;
@@ -673,6 +703,7 @@ TEST(ImportNames, AUtf8EntryNameArrivesWithItsOwnName) {
     // The system's own names of what was made (UTF-8 from the native names).
     std::vector<std::string> names;
     for (auto it = fs::recursive_directory_iterator(root / "out"); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path().filename() == vvc::platform::kFolderLockName) continue;
         const std::u8string rel = fs::relative(it->path(), root / "out").generic_u8string();
         names.emplace_back(rel.begin(), rel.end());
     }
