@@ -626,6 +626,9 @@ int AddSslTls(const Arguments& args) {
     const Installation in = ReadInstallation();
     const std::string& path = in.other.path;
     const std::string& templates = in.other.templates;
+    // A tunnel stored under another case keeps the names its files have (Windows
+    // would otherwise take the new spelling for the replaced files).
+    if (std::optional<std::string> stored = apply::StoredSslTlsName(path, fields[kName])) fields[kName] = *stored;
     if (!TemplateExists(templates, type)) Fail("--type: " + MissingTemplateText(templates, type));
     TemplateFieldSet set;
     try {

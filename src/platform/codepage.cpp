@@ -246,26 +246,35 @@ std::string CodePageToUtf16le(std::string_view bytes) {
     return out;
 }
 
-std::string Utf16leToCodePage(std::string_view utf16le) {
-    if constexpr (kProgramTextIsUtf8) {
-        // A lone surrogate (which no name of a well-made file holds) becomes '?'.
-        std::string out;
-        const std::size_t units = utf16le.size() / 2;
-        auto at = [&](std::size_t i) -> char32_t {
-            return static_cast<unsigned char>(utf16le[2 * i]) | (static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
-        };
-        for (std::size_t i = 0; i < units; ++i) {
-            char32_t u = at(i);
-            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && at(i + 1) >= 0xDC00 && at(i + 1) <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (at(i + 1) - 0xDC00);
-                ++i;
-            } else if (u >= 0xD800 && u <= 0xDFFF) {
-                u = '?';
-            }
-            AppendUtf8(out, u);
+namespace {
+
+// UTF-16LE units (a last odd byte ignored) -> UTF-8. A lone surrogate becomes
+// `lone`, or fails the whole text when there is no stand-in.
+std::optional<std::string> Utf16leUnitsToUtf8(std::string_view utf16le, std::optional<char32_t> lone) {
+    std::string out;
+    const std::size_t units = utf16le.size() / 2;
+    auto at = [&](std::size_t i) -> char32_t {
+        return static_cast<unsigned char>(utf16le[2 * i]) | (static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
+    };
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t u = at(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && at(i + 1) >= 0xDC00 && at(i + 1) <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (at(i + 1) - 0xDC00);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            if (!lone) return std::nullopt;
+            u = *lone;
         }
-        return out;
+        AppendUtf8(out, u);
     }
+    return out;
+}
+
+}  // namespace
+
+std::string Utf16leToCodePage(std::string_view utf16le) {
+    // A lone surrogate (which no name of a well-made file holds) becomes '?'.
+    if constexpr (kProgramTextIsUtf8) return *Utf16leUnitsToUtf8(utf16le, U'?');
     std::string out;
     out.reserve(utf16le.size() / 2);
     const std::size_t units = utf16le.size() / 2;
@@ -312,25 +321,7 @@ std::string Utf8ToUtf16le(std::string_view utf8) {
 
 std::optional<std::string> Utf16leToUtf8(std::string_view utf16le) {
     if (utf16le.size() % 2) return std::nullopt;
-    std::string out;
-    const std::size_t units = utf16le.size() / 2;
-    auto at = [&](std::size_t i) -> char32_t {
-        return static_cast<unsigned char>(utf16le[2 * i]) | (static_cast<unsigned char>(utf16le[2 * i + 1]) << 8);
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        char32_t u = at(i);
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 >= units) return std::nullopt;
-            const char32_t low = at(i + 1);
-            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            return std::nullopt;
-        }
-        AppendUtf8(out, u);
-    }
-    return out;
+    return Utf16leUnitsToUtf8(utf16le, std::nullopt);
 }
 
 }  // namespace vvc::platform

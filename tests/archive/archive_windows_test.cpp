@@ -14,6 +14,7 @@
 #include "archive_util.h"
 #include "flows/flow_fixture.h"
 #include "gui/picture_button.h"
+#include "platform/user_folders.h"
 
 namespace vvc::test {
 namespace {
@@ -27,8 +28,17 @@ using Names = std::vector<std::string>;
 
 constexpr char kTitle[] = "Varnook Velquist Client";
 constexpr char kConfig[] = "C:\\Program Files\\OpenVPN\\config\\";
-constexpr char kExportFolder[] = "C:\\Users\\Default\\Desktop\\Varnook tunnels";
-constexpr char kArchive[] = "C:\\Users\\Default\\Desktop\\Varnook tunnels\\varnook.zip";
+// Where the program exports: on Windows the Desktop of the account running it, on
+// Linux the prefix's default profile's Desktop (the registry the fixture writes).
+std::string ExportFolder() {
+#ifdef _WIN32
+    return platform::UserDesktopFolder().value_or("?") + "\\Varnook tunnels";
+#else
+    return "C:\\Users\\Default\\Desktop\\Varnook tunnels";
+#endif
+}
+const std::string kExportFolder = ExportFolder();
+const std::string kArchive = kExportFolder + "\\varnook.zip";
 
 Names Sorted(Names v) {
     std::sort(v.begin(), v.end());
@@ -337,7 +347,7 @@ TEST_F(ArchiveWindows, ImportOfAnExportBringsTheTunnelsBack) {
     EXPECT_EQ(w.Command2->accessibleName(), "IMPORT");
 
     // BROWSE: the dialog starts in the export folder with the zip filter.
-    dialogs.answerOpenFile(std::string(kArchive));
+    dialogs.answerOpenFile(kArchive);
     click(w.Command1);
     const auto& dialog = dialogs.shown().back();
     EXPECT_EQ(dialog.kind, ScriptedDialogs::Kind::OpenFile);
@@ -390,7 +400,7 @@ TEST_F(ArchiveWindows, EncryptedImportAsksForThePasswordMasked) {
     emptyConfig();
 
     gui::frmunzipper& w = openImport(m);
-    typeInto(w.Text1, QString::fromLatin1(kArchive));
+    typeInto(w.Text1, QString::fromStdString(kArchive));
     dialogs.clearShown();
     dialogs.answerInput("wrong", "is encrypted");
     dialogs.answerInput("open sesame", "does not open");
@@ -559,7 +569,7 @@ TEST_F(ArchiveWindows, ImportShowsProgressAndCanBeCancelled) {
     emptyConfig();
 
     gui::frmunzipper& w = openImport(m);
-    typeInto(w.Text1, QString::fromLatin1(kArchive));
+    typeInto(w.Text1, QString::fromStdString(kArchive));
     bool sawBusyWindow = false;
     atFirstProgress(w.ProgressBar1, [&] {
         sawBusyWindow = w.ProgressBar1->isVisible() && w.BtnCancel->isVisible() && !w.Command2->isEnabled() &&
@@ -641,7 +651,7 @@ TEST_F(ArchiveShots, Windows) {
     emptyConfig();
     gui::frmunzipper& w = openImport(m);
     save(&w, "import_idle");
-    typeInto(w.Text1, QString::fromLatin1(kArchive));
+    typeInto(w.Text1, QString::fromStdString(kArchive));
     dialogs.answerInput("pass");
     dialogs.answerMessage(Answer::Ok, "files imported");
     saveDuringRun(&w, w.ProgressBar1, "import_progress");

@@ -18,15 +18,20 @@ long long OpenLockFile(const std::string& folder, std::string* key, bool* retry)
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, nullptr);
     DWORD err = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    bool denied = false;
     // A lock file made by an administrator (in Program Files) may be only readable
     // for a standard user: a lock on a handle opened for reading holds all the same.
     if (h == INVALID_HANDLE_VALUE && err == ERROR_ACCESS_DENIED) {
+        denied = true;
         h = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) err = GetLastError();
     }
     if (h == INVALID_HANDLE_VALUE) {
-        // Another program is making the file or a scanner has it open without sharing.
-        *retry = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+        // Another program is making the file (refused while its creation is under way,
+        // and not there yet for the second open) or a scanner has it open without
+        // sharing: tried again within the wait, never worked on unlocked at once.
+        *retry = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ||
+                 (denied && (err == ERROR_FILE_NOT_FOUND || err == ERROR_ACCESS_DENIED));
         return kNoLockFile;
     }
     BY_HANDLE_FILE_INFORMATION info;

@@ -71,7 +71,12 @@ DWORD PutInPlace(const std::wstring& temp, const std::wstring& target, unsigned 
     DWORD wait = 10;
     for (;;) {
         const DWORD err = TryPutInPlace(temp, target);
-        if (err == ERROR_SUCCESS || !Transient(err)) return err;
+        // The old file gone between the look and the swap (another program deleted
+        // it): the next attempt places the new one as a new file.
+        const bool targetVanished = err == ERROR_FILE_NOT_FOUND &&
+                                    GetFileAttributesW(temp.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                                    GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES;
+        if (err == ERROR_SUCCESS || (!Transient(err) && !targetVanished)) return err;
         if (GetTickCount64() - start >= patienceMs) return err;
         Sleep(wait);
         wait = wait < 200 ? wait * 2 : 200;
