@@ -31,9 +31,20 @@ winshots="Z:$(printf '%s' "$shots" | tr '/' '\\')"
 # The Wine machine is thrown away afterwards: the tests may lay the installation into it.
 export QT_QPA_PLATFORM=windows VVC_DESKTOP_SHOTS="$winshots" VVC_SHOTS_DIR="$winshots" VVC_SCRATCH_MACHINE=1
 failed=0
+# A program that ends without a line of output never reached its main (Wine, its
+# messages off, did not start it: seen once beside the previous program's exit); it is
+# started once more, saying so. One that ran and failed prints, and fails the check.
 run() {
   echo "== $*"
-  sh cmake/wine-run.sh "$wine" "$@" || failed=1
+  local out rc=0
+  out="$(sh cmake/wine-run.sh "$wine" "$@" 2>&1)" || rc=$?
+  if [ "$rc" -ne 0 ] && [ -z "$out" ]; then
+    echo "(exit code $rc before any output: started once more)"
+    rc=0
+    out="$(sh cmake/wine-run.sh "$wine" "$@" 2>&1)" || rc=$?
+  fi
+  [ -z "$out" ] || printf '%s\n' "$out"
+  [ "$rc" -eq 0 ] || failed=1
 }
 run "$build/bin/flows_desktop.exe"
 run "$build/bin/flows_screenshots.exe"
