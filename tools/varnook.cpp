@@ -661,7 +661,7 @@ int AddSslTls(const Arguments& args) {
         Fail(e.what());
     }
     if (!plan) Fail("--name: the tunnel name is empty");
-    if (plan->askOverwrite && !args.has("replace")) WouldReplace(Kind::SslTls, StoredName(in, plan->name));
+    if (plan->askOverwrite && !args.has("replace")) WouldReplace(Kind::SslTls, plan->name);
 
     ConsoleDialogs dialogs;
     // What went wrong with the adapter is told on standard error (varnook: lines) and
@@ -675,8 +675,8 @@ int AddSslTls(const Arguments& args) {
         Fail(e.what());
     }
     if (!adapterReady)
-        Fail("the tunnel " + StoredName(in, plan->name) + " was saved, but no virtual adapter was installed and named after it");
-    Report(args, plan->askOverwrite ? "replaced" : "added", Kind::SslTls, StoredName(in, plan->name));
+        Fail("the tunnel " + plan->name + " was saved, but no virtual adapter was installed and named after it");
+    Report(args, plan->askOverwrite ? "replaced" : "added", Kind::SslTls, plan->name);
     return kDone;
 }
 

@@ -90,6 +90,16 @@ protected:
 
     static test::ProcessResult Wine(const std::vector<std::string>& args) { return test::RunProcess(kWine, args); }
     static test::ProcessResult Ours(const std::vector<std::string>& args) { return test::RunProcess(Tool(), args); }
+    // A query of ours beside the same query of Wine's reg: both succeed and print the same.
+    static void ExpectQueryAsReg(const std::vector<std::string>& query) {
+        const test::ProcessResult ours = Ours(query);
+        std::vector<std::string> wineArgs = query;
+        wineArgs.insert(wineArgs.begin(), "reg");
+        const test::ProcessResult wine = Wine(wineArgs);
+        EXPECT_EQ(ours.code, 0) << ours.err;
+        EXPECT_EQ(wine.code, 0) << wine.err;
+        EXPECT_EQ(ours.out, Unix(wine.out));
+    }
     // A file of the Wine machine's drive C.
     static fs::path DriveC(const std::string& name) { return *machine_ / "drive_c" / name; }
 
@@ -141,13 +151,8 @@ TEST_F(WinePeers, QueryPrintsWhatRegQueryPrints) {
              {"query", kKey, "/v", "count"},
              {"query", kKey, "/ve"},
              {"query", kKey, "/v", "multi"}}) {
-        const test::ProcessResult ours = Ours(query);
-        std::vector<std::string> wineArgs = query;
-        wineArgs.insert(wineArgs.begin(), "reg");
-        const test::ProcessResult wine = Wine(wineArgs);
-        EXPECT_EQ(ours.code, 0) << ours.err;
-        EXPECT_EQ(wine.code, 0) << wine.err;
-        EXPECT_EQ(ours.out, Unix(wine.out)) << query.back();
+        SCOPED_TRACE(testing::PrintToString(query));
+        ExpectQueryAsReg(query);
     }
 }
 
@@ -173,13 +178,8 @@ TEST_F(WinePeers, QueryWithSPrintsWhatRegQueryWithSPrints) {
              {"query", "hklm\\software\\openvpn-gui", "/s"},
              {"query", kKey + "\\Sub", "/s"},
              {"query", kKey + "\\Empty", "/s"}}) {
-        const test::ProcessResult ours = Ours(query);
-        std::vector<std::string> wineArgs = query;
-        wineArgs.insert(wineArgs.begin(), "reg");
-        const test::ProcessResult wine = Wine(wineArgs);
-        EXPECT_EQ(ours.code, 0) << ours.err;
-        EXPECT_EQ(wine.code, 0) << wine.err;
-        EXPECT_EQ(ours.out, Unix(wine.out)) << query[1];
+        SCOPED_TRACE(testing::PrintToString(query));
+        ExpectQueryAsReg(query);
     }
 }
 

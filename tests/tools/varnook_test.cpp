@@ -742,25 +742,6 @@ TEST_F(Varnook, AMissingTunnelHasItsOwnExitCode) {
     EXPECT_TRUE(Contains(r.err, "Nope")) << r.err;
 }
 
-// A service is set only for a stored tunnel: never for a path or an empty name, and
-// nothing runs for them.
-TEST_F(Varnook, SetServiceForATunnelThatIsNotThereChangesNothing) {
-    platform::WriteFileAtomic(config + "..\\outside.ovpn", "# Tunnel type: Test\r\n");
-    for (const auto& args : std::vector<std::vector<std::string>>{{"set-service", "Nope", "--kind", "ssltls"},
-                                                                  {"set-service", "../outside", "--kind", "ssltls"},
-                                                                  {"set-service", "..\\outside"},
-                                                                  {"set-service", "", "--kind", "ssltls"},
-                                                                  {"set-service", "Nope", "--kind", "ipsec"}}) {
-        const ProcessResult r = run(args);
-        EXPECT_EQ(r.code, 4) << "'" << args[1] << "': " << r.err;
-        EXPECT_TRUE(Contains(r.err, "no service was set")) << r.err;
-        EXPECT_NE(platform::RegEnumerate(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\SSLTLS", nullptr,
-                                         nullptr),
-                  platform::kErrorSuccess)
-            << "no service script ran for '" << args[1] << "'";
-    }
-}
-
 // ---------------------------------------------------------------- modify
 
 TEST_F(Varnook, ModifyChangesSomeFieldsAndKeepsTheCertificateSet) {
@@ -1228,20 +1209,31 @@ TEST_F(Varnook, FailingBatchFilesFailTheCommandWithTheirOutput) {
         << "no ImagePath after a failed service script";
 }
 
+// A service is set only for a stored tunnel: never for a path, an empty name or a
+// tunnel of the other kind, and nothing runs for them.
 TEST_F(Varnook, SetServiceNamesOnlyAStoredTunnel) {
     addOffice1();
+    platform::WriteFileAtomic(config + "..\\outside.ovpn", "# Tunnel type: Test\r\n");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"set-service", "Nope", "--kind", "ssltls"},
              {"set-service", "..\\Office_1", "--kind", "ssltls"},
+             {"set-service", "../outside", "--kind", "ssltls"},
+             {"set-service", "..\\outside"},
              {"set-service", "../x", "--kind", "ssltls"},
              {"set-service", "", "--kind", "ssltls"},
+             {"set-service", "Nope", "--kind", "ipsec"},
              {"set-service", "Office_1", "--kind", "ipsec"},
              {"set-service", ""}}) {
         SCOPED_TRACE(args[1]);
         const ProcessResult r = run(args);
         EXPECT_EQ(r.code, 4) << "no such tunnel";
         EXPECT_TRUE(Contains(r.err, "there is no ")) << r.err;
+        EXPECT_TRUE(Contains(r.err, "no service was set")) << r.err;
         EXPECT_EQ(r.out, "");
+        EXPECT_NE(platform::RegEnumerate(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\SSLTLS", nullptr,
+                                         nullptr),
+                  platform::kErrorSuccess)
+            << "no service script ran";
     }
     EXPECT_FALSE(exists(Frompath + "\\ipsec\\ipsec.conf")) << "the check changes nothing";
     EXPECT_EQ(GetRegistryValue(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\SSLTLS", "ImagePath"),
