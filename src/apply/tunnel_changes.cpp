@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/wildcard.h"
 #include "ssltls/tunnel_setup.h"
 
 namespace vvc::apply {
@@ -82,9 +83,9 @@ const char* OptionOf(Field field) {
 std::optional<std::string> StoredSslTlsName(const std::string& path, const std::string& name) {
     // Most names are not there at all: that needs no listing of the folder.
     if (name.empty() || !TunnelExists(path, name)) return std::nullopt;
-    const std::string wanted = Lower(name);
+    const std::string wanted = platform::FoldName(name);
     for (const std::string& stored : SslTlsTunnelNames(path))
-        if (Lower(stored) == wanted && TunnelExists(path, stored)) return stored;
+        if (platform::FoldName(stored) == wanted && TunnelExists(path, stored)) return stored;
     return std::nullopt;
 }
 
@@ -355,12 +356,12 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
     std::set<std::string> namedSslTls, namedIpsec;  // SSL/TLS in lower case: file names
     // The stored SSL/TLS tunnels, from one listing: many tunnels need no listing each.
     std::map<std::string, std::string> storedSslTls;  // lower case -> as stored
-    for (const std::string& n : SslTlsTunnelNames(places.path)) storedSslTls.emplace(Lower(n), n);
+    for (const std::string& n : SslTlsTunnelNames(places.path)) storedSslTls.emplace(platform::FoldName(n), n);
     for (const DeclaredTunnel& t : document.tunnels) {
         // An entry whose kind could not be read still protects its name from --prune:
         // a typo in "kind" must not remove the tunnel it means.
         const std::string cleaned = CleanTunnelName(t.name);
-        if (t.kind != "ipsec") namedSslTls.insert(Lower(cleaned));
+        if (t.kind != "ipsec") namedSslTls.insert(platform::FoldName(cleaned));
         if (t.kind != "ssltls") namedIpsec.insert(cleaned);
     }
     for (const DeclaredTunnel& t : document.tunnels) {
@@ -370,7 +371,7 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
             if (t.kind == "ssltls") {
                 SslTlsWanted wanted = SslTlsFromDocument(t, options.documentFolder);
                 wanted.storedNameKnown = true;
-                if (auto it = storedSslTls.find(Lower(line.name)); it != storedSslTls.end()) {
+                if (auto it = storedSslTls.find(platform::FoldName(line.name)); it != storedSslTls.end()) {
                     // Listed: a file whose name holds ".ovpn"; the tunnel is its name + ".ovpn".
                     if (SingleFileExists(TunnelFilePath(places.path, it->second))) wanted.storedName = it->second;
                 }
@@ -398,7 +399,8 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
     auto removable = [](const std::string& n) { return !n.empty() && CleanTunnelName(n) == n; };
     std::set<std::string> done;
     for (const std::string& n : SslTlsTunnelNames(places.path)) {
-        if (!removable(n) || namedSslTls.count(Lower(n)) || !done.insert(Lower(n)).second) continue;
+        const std::string folded = platform::FoldName(n);
+        if (!removable(n) || namedSslTls.count(folded) || !done.insert(folded).second) continue;
         if (!TunnelExists(places.path, n)) continue;
         ApplyLine line{"ssltls", n, OutcomeWord(Outcome::Removed, options.dryRun), {}};
         try {
