@@ -5,7 +5,7 @@
 # to the build (e.g. --target varnook-client).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh cmake g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev
+bash scripts/deps.sh cmake g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev libcli11-dev
 deps="$(bash scripts/windows-deps.sh)"
 build="${VVC_WIN_BUILD_DIR:-build-windows}"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app/client_settings.h"
@@ -299,43 +300,54 @@ struct Arguments {
     }
 };
 
+// The option's name as CLI11 names it in an error ("--name: ..."), without its dashes.
+std::string OptionInError(const std::string& what) {
+    const std::size_t end = what.find_first_of(": ");
+    std::string name = what.substr(0, end);
+    while (!name.empty() && name.front() == '-') name.erase(0, 1);
+    return name;
+}
+
+// CLI11 reads the words; what it reports is told in this program's own messages, the
+// ones scripts have matched since the first release, and always as a usage error.
 Arguments Parse(const std::string& command, int argc, char** argv, int first, const std::vector<OptionSpec>& specs) {
     Arguments args;
     args.command = command;
-    bool onlyPositional = false;
-    for (int i = first; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (onlyPositional || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            args.positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            onlyPositional = true;
-            continue;
-        }
-        std::string name = arg.substr(2);
-        std::optional<std::string> inlineValue;
-        if (const auto eq = name.find('='); eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs)
-            if (name == s.name) spec = &s;
-        if (!spec) args.usage("unrecognized option '--" + name + "'");
-        if (args.has(name)) args.usage("option '--" + name + "' given twice");
-        if (spec->takesValue) {
-            if (inlineValue) {
-                args.options[name] = *inlineValue;
-            } else {
-                if (i + 1 >= argc) args.usage("option '--" + name + "' requires a value");
-                args.options[name] = argv[++i];
-            }
-        } else {
-            if (inlineValue) args.usage("option '--" + name + "' takes no value");
-            args.options[name] = "";
-        }
+    CLI::App app;
+    app.set_help_flag();          // --help is answered before the options are parsed
+    app.allow_extras();           // unknown words are told below, in argument order
+    std::vector<std::string> positional;
+    app.add_option("arguments", positional);
+    std::vector<std::pair<const OptionSpec*, CLI::Option*>> options;
+    for (const OptionSpec& spec : specs) {
+        const std::string name = std::string("--") + spec.name;
+        CLI::Option* option = spec.takesValue ? app.add_option(name)->expected(1) : app.add_flag(name);
+        // Counted below, so "given twice" is told; a flag takes no "=value".
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->disable_flag_override();
+        options.emplace_back(&spec, option);
     }
+    std::vector<std::string> words(argv + first, argv + argc);
+    std::reverse(words.begin(), words.end());  // CLI11 takes them from the back
+    try {
+        app.parse(words);
+    } catch (const CLI::ArgumentMismatch& e) {
+        const std::string what = e.what();
+        const std::string name = OptionInError(what);
+        if (what.find("flag override") != std::string::npos) args.usage("option '--" + name + "' takes no value");
+        args.usage("option '--" + name + "' requires a value");
+    } catch (const CLI::ParseError& e) {
+        args.usage(e.what());
+    }
+    for (const std::string& word : app.remaining()) {
+        if (word.size() > 2 && word.compare(0, 2, "--") == 0)
+            args.usage("unrecognized option '" + word.substr(0, word.find('=')) + "'");
+        positional.push_back(word);  // "-x" is a name here, not a short option
+    }
+    for (const auto& [spec, option] : options) {
+        if (option->count() > 1) args.usage(std::string("option '--") + spec->name + "' given twice");
+        if (option->count() == 1) args.options[spec->name] = spec->takesValue ? option->results().front() : "";
+    }
+    args.positional = std::move(positional);
     return args;
 }
 

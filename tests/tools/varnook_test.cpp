@@ -216,6 +216,11 @@ TEST_F(Varnook, WrongUsageExitsWithTwoAndSaysWhatIsWrong) {
         {{"add-ssltls", "--type", "Test", "--name", "x", "--colour", "red"}, "unrecognized option '--colour'"},
         {{"add-ssltls", "--type", "Test", "--name", "x", "--name", "y"}, "option '--name' given twice"},
         {{"add-ssltls", "--type"}, "option '--type' requires a value"},
+        {{"add-ssltls", "--type", "Test", "--name", "x", "--replace=yes"}, "option '--replace' takes no value"},
+        {{"add-ssltls", "--type", "Test", "--name", "x", "--colour=red"}, "unrecognized option '--colour'"},
+        {{"list", "-x"}, "unexpected argument '-x'"},  // one dash: a word, not an option
+        {{"list", "--", "--json"}, "unexpected argument '--json'"},
+        {{"list", "--kind=pptp"}, "invalid value 'pptp' for --kind"},
         {{"delete", "x"}, "missing option --kind"},
         {{"delete", "x", "--kind", "pptp"}, "invalid value 'pptp' for --kind"},
         {{"delete", "--kind", "ipsec"}, "missing NAME"},
