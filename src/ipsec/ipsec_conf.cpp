@@ -1,6 +1,7 @@
 #include "ipsec/ipsec_conf.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <fstream>
@@ -398,24 +399,75 @@ std::vector<std::string> RemoveSectionLines(const std::vector<std::string>& line
     return kept;
 }
 
+namespace {
+
+// One line of the file's bytes as SplitLines cuts it: up to a CR, which ends it
+// alone or with the LF after it.
+struct ByteLine {
+    std::string_view text;
+    bool crLf = false;
+    std::size_t next = 0;  // where the line after it starts
+};
+
+ByteLine LineAt(std::string_view bytes, std::size_t start) {
+    const void* found = std::memchr(bytes.data() + start, '\r', bytes.size() - start);
+    if (!found) return {bytes.substr(start), false, bytes.size()};
+    const std::size_t cr = static_cast<const char*>(found) - bytes.data();
+    const bool crLf = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+    return {bytes.substr(start, cr - start), crLf, cr + (crLf ? 2 : 1)};
+}
+
+// The removal rule of KeptLines in one pass over the bytes, without a list of lines:
+// `line(l, kept)` is called for every line in order. The look-ahead for a comment
+// in a removed section walks the comments and blank lines after it once, and the
+// answer holds for that whole run.
+template <typename LineFn>
+void WalkSectionLines(std::string_view bytes, std::string_view name, LineFn&& line) {
+    const std::string start = StartLine(name);
+    bool skipping = false;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const ByteLine l = LineAt(bytes, pos);
+        if (skipping && IsTopLevelLine(l.text)) {
+            if (!IsCommentLine(l.text)) {
+                skipping = false;
+            } else {
+                std::size_t ahead = l.next;
+                bool indented = false;
+                while (ahead < bytes.size()) {
+                    const ByteLine m = LineAt(bytes, ahead);
+                    if (IsCommentLine(m.text) || (!IsTopLevelLine(m.text) && !IsIndentedLine(m.text))) {
+                        ahead = m.next;
+                        continue;
+                    }
+                    indented = IsIndentedLine(m.text);
+                    break;
+                }
+                if (indented) {
+                    // A key line commented out by hand: the run up to the indented line
+                    // is still the section's.
+                    for (std::size_t p = pos; p < ahead;) {
+                        const ByteLine d = LineAt(bytes, p);
+                        line(d, false);
+                        p = d.next;
+                    }
+                    pos = ahead;
+                    continue;
+                }
+                skipping = false;
+            }
+        }
+        if (l.text == start) skipping = true;
+        line(l, !skipping);
+        pos = l.next;
+    }
+}
+
+}  // namespace
+
 std::vector<std::string_view> RemoveSectionPieces(std::string_view bytes, std::string_view name) {
-    // The lines as SplitLines cuts them, kept or dropped as RemoveSectionLines does.
     // A kept line that already ends with CR LF stays where it is in `bytes`, so runs
     // of such lines become one piece; other line ends are written as CR LF.
     static constexpr std::string_view kCrLf = "\r\n";
-    struct Line { std::string_view text; bool crLf; };
-    std::vector<Line> cut;
-    std::vector<std::string_view> texts;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t cr = bytes.find('\r', start);
-        const std::size_t end = cr == std::string_view::npos ? bytes.size() : cr;
-        const bool crLf = cr != std::string_view::npos && cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
-        const std::size_t next = cr == std::string_view::npos ? bytes.size() : crLf ? cr + 2 : cr + 1;
-        cut.push_back({bytes.substr(start, end - start), crLf});
-        texts.push_back(cut.back().text);
-        start = next;
-    }
-    const std::vector<bool> keep = KeptLines(texts, name);
     std::vector<std::string_view> pieces;
     auto add = [&](std::string_view piece) {
         if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
@@ -423,16 +475,15 @@ std::vector<std::string_view> RemoveSectionPieces(std::string_view bytes, std::s
         else
             pieces.push_back(piece);
     };
-    for (std::size_t i = 0; i < cut.size(); ++i) {
-        if (!keep[i]) continue;
-        const Line& l = cut[i];
+    WalkSectionLines(bytes, name, [&](const ByteLine& l, bool kept) {
+        if (!kept) return;
         if (l.crLf) {
             add(std::string_view(l.text.data(), l.text.size() + kCrLf.size()));
         } else {
             add(l.text);
             pieces.push_back(kCrLf);
         }
-    }
+    });
     return pieces;
 }
 
@@ -501,20 +552,16 @@ namespace {
 std::string PlaceSection(std::string_view bytes, std::string_view name, std::string_view section) {
     std::string out;
     out.reserve(bytes.size() + section.size());
-    // Every kept line ends with CR LF.
-    const std::vector<std::string> lines = SplitLines(std::string(bytes));
-    const std::vector<std::string_view> views(lines.begin(), lines.end());
-    const std::vector<bool> keep = KeptLines(views, name);
     bool placed = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (keep[i]) {
-            out += lines[i];
-            out += "\r\n";
+    WalkSectionLines(bytes, name, [&](const ByteLine& l, bool kept) {
+        if (kept) {
+            out += l.text;
+            out += "\r\n";  // every kept line ends with CR LF
         } else if (!placed) {
             out += section;
             placed = true;
         }
-    }
+    });
     if (!placed) out += section;
     return out;
 }
