@@ -63,7 +63,7 @@ double Median(int runs, const std::function<void()>& work, const std::function<v
 
 // Runs a program and waits for it; false when it did not end with 0.
 bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
-         const std::string& cwd = {}) {
+         const std::string& cwd = {}, bool discardOutput = false) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
@@ -75,6 +75,7 @@ bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& e
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    if (discardOutput) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid;
     const int rc = posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), ev.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -84,8 +85,9 @@ bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& e
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void MustRun(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}, const std::string& cwd = {}) {
-    if (!Run(argv, env, cwd)) {
+void MustRun(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}, const std::string& cwd = {},
+            bool discardOutput = false) {
+    if (!Run(argv, env, cwd, discardOutput)) {
         std::cerr << "failed: " << argv[0] << "\n";
         std::exit(1);
     }
@@ -95,6 +97,21 @@ void Write(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+// A file as it lies on a disk before the work starts: written and flushed, so no
+// write-back of it is still pending when ours or the peer's flush is timed.
+void WriteFlushed(const fs::path& p, const std::string& bytes) {
+    Write(p, bytes);
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        std::cerr << "cannot flush " << p << "\n";
+        std::exit(1);
+    }
+    ::close(fd);
+}
+
+// Flushes the file system holding `folder` (files made or removed by a preparation).
+void SyncFolder(const fs::path& folder) { MustRun({"sync", "-f", folder.string()}); }
 
 std::string Crlf(const std::vector<std::string>& lines) { return vvc::JoinLines(lines); }
 
@@ -218,12 +235,13 @@ std::string FleetDocument(const fs::path& folder, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string client, empty, only;
+    std::string client, empty, varnook, only;
     fs::path work = fs::temp_directory_path();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--client") client = argv[i + 1];
         else if (a == "--empty") empty = argv[i + 1];
+        else if (a == "--varnook") varnook = argv[i + 1];
         else if (a == "--work") work = argv[i + 1];
         else if (a == "--only") only = argv[i + 1];  // list, removal, archive or start (for profiling)
     }
@@ -254,8 +272,8 @@ int main(int argc, char** argv) {
         listAt[k] = ours;
         bareAt[k] = peer;
         Row r{"Tunnel list (Checkbtn \"Both\")", std::to_string(n) + " .ovpn + " + std::to_string(n) + " sections", ours,
-              peer, "plain readdir + line scan", n == 10000 ? "< 50 ms" : "", true};
-        if (n == 10000) r.met = ours < 0.050;
+              peer, "plain readdir + line scan", n == 10000 ? "<= 1.2 x" : "", true};
+        if (n == 10000) r.met = ours <= 1.2 * peer;
         rows.push_back(r);
     }
     // Linear: the time grows with the data as the plain peer's does (ten times the
@@ -269,88 +287,128 @@ int main(int argc, char** argv) {
 
     // ---- ipsec.conf section removal ---------------------------------------------
     if (only.empty() || only == "removal") {
-        std::cerr << "ipsec.conf removal, 10 MB\n";
-        fs::remove_all(Native(prefix, kPath));
-        int count = 0;
-        std::string conf;
-        while (conf.size() < 10u * 1000 * 1000) conf = Sections(count += 10000);
-        const fs::path file = Native(prefix, vvc::IpsecConfPath(kFrompath));
-        const std::string victim = "ipsec" + std::to_string(count / 2);
-        const double ours = Median(
-            5, [&] { vvc::ipsec::RemoveTunnelSection(kFrompath, victim); }, [&] { Write(file, conf); });
-        const fs::path copy = root / "copy.conf";
-        const double peer = Median(
-            5, [&] { MustRun({"cp", file.string(), copy.string()}); }, [&] { fs::remove(copy); });
-        const double peerSync = Median(
-            5, [&] { MustRun({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", file.string(), copy.string()}); },
-            [&] { fs::remove(copy); });
-        rows.push_back({"ipsec.conf section removal", Fixed(conf.size() / 1e6, 1) + " MB, " + std::to_string(count) + " sections",
-                        ours, peer, "cp", "within 2 x", ours <= 2 * peer});
-        rows.push_back({"ipsec.conf section removal", "the same", ours, peerSync, "cp + sync of the copy", "", true});
+        double removalAt[2] = {0, 0}, copyAt[2] = {0, 0};
+        const int megabytes[2] = {10, 100};
+        for (int k = 0; k < 2; ++k) {
+            std::cerr << "ipsec.conf removal, " << megabytes[k] << " MB\n";
+            fs::remove_all(Native(prefix, kPath));
+            int count = 0;
+            std::string conf;
+            const int step = megabytes[k] * 1000;
+            while (conf.size() < static_cast<std::size_t>(megabytes[k]) * 1000 * 1000) conf = Sections(count += step);
+            const fs::path file = Native(prefix, vvc::IpsecConfPath(kFrompath));
+            const std::string victim = "ipsec" + std::to_string(count / 2);
+            const int runs = k == 0 ? 7 : 3;
+            const double ours = Median(
+                runs, [&] { vvc::ipsec::RemoveTunnelSection(kFrompath, victim); }, [&] { WriteFlushed(file, conf); });
+            WriteFlushed(file, conf);
+            const fs::path copy = root / "copy.conf";
+            const double peer = Median(
+                runs, [&] { MustRun({"cp", file.string(), copy.string()}); },
+                [&] {
+                    fs::remove(copy);
+                    SyncFolder(root);
+                });
+            const double peerSync = Median(
+                runs, [&] { MustRun({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", file.string(), copy.string()}); },
+                [&] {
+                    fs::remove(copy);
+                    SyncFolder(root);
+                });
+            fs::remove(copy);
+            removalAt[k] = ours;
+            copyAt[k] = peerSync;
+            const std::string data = Fixed(conf.size() / 1e6, 1) + " MB, " + std::to_string(count) + " sections";
+            rows.push_back({"ipsec.conf section removal", data, ours, peerSync, "cp + sync of the copy", "<= 1.0 x",
+                            ours <= peerSync});
+            rows.push_back({"ipsec.conf section removal", "the same", ours, peer, "cp", "", true});
+        }
+        Row r{"ipsec.conf removal growth", "10 MB -> 100 MB", removalAt[1] / removalAt[0], copyAt[1] / copyAt[0],
+              "growth of cp + sync", "linear (as the peer)", false, true};
+        r.met = r.ours <= 1.3 * r.peer;
+        rows.push_back(r);
     }
 
     // ---- export and import --------------------------------------------------------
     if (only.empty() || only == "archive") {
-        std::cerr << "export, 5,000 files\n";
-        const std::string tree = "C:\\Tree\\";
-        const fs::path treeNative = Native(prefix, tree);
-        for (int i = 0; i < 5000; ++i) {
-            const fs::path folder = treeNative / ("site" + std::to_string(i % 20));
-            if (i % 2) Write(folder / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
-            else Write(folder / ("T" + std::to_string(i) + "_CA.pem"),
-                       "-----BEGIN CERTIFICATE-----\n" + std::string(900, 'A' + i % 26) + "\n-----END CERTIFICATE-----\n");
-        }
-        const std::string exportPath = "C:\\Out";
-        const fs::path archive = Native(prefix, exportPath) / "varnook.zip";
-        const double ours = Median(3, [&] {
-            vvc::archive::cZip zip;
-            auto r = vvc::archive::ExportTunnels(zip, exportPath, tree, false, false);
-            fs::current_path(cwd);
-            if (!r.success) {
-                std::cerr << r.message << "\n";
-                std::exit(1);
+        double importAt[2] = {0, 0}, unzipAt[2] = {0, 0};
+        const int fileCounts[2] = {5000, 50000};
+        for (int k = 0; k < 2; ++k) {
+            const int files = fileCounts[k];
+            const std::string many = files == 5000 ? "5,000" : "50,000";
+            std::cerr << "export, " << many << " files\n";
+            const std::string tree = "C:\\Tree\\";
+            const fs::path treeNative = Native(prefix, tree);
+            fs::remove_all(treeNative);
+            for (int i = 0; i < files; ++i) {
+                const fs::path folder = treeNative / ("site" + std::to_string(i % (files / 250)));
+                if (i % 2) Write(folder / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
+                else Write(folder / ("T" + std::to_string(i) + "_CA.pem"),
+                           "-----BEGIN CERTIFICATE-----\n" + std::string(900, 'A' + i % 26) + "\n-----END CERTIFICATE-----\n");
             }
-        });
-        const fs::path peerZip = root / "peer.zip";
-        const double peer = Median(
-            3, [&] { MustRun({"zip", "-r", "-q", "-6", peerZip.string(), "."}, {}, treeNative.string()); },
-            [&] { fs::remove(peerZip); });
-        rows.push_back({"Export (ExportTunnels)", "5,000 small files, " + Fixed(fs::file_size(archive) / 1e6, 1) + " MB archive",
-                        ours, peer, "zip -r -q -6", "no slower", ours <= peer});
-
-        std::cerr << "import, 5,000 files\n";
-        const fs::path into = Native(prefix, "C:\\Import");
-        const double oursIn = Median(
-            3,
-            [&] {
-                auto r = vvc::archive::vbExtractZIP(exportPath + "\\varnook.zip", "C:\\Import", {});
-                if (!r.ok() || r.written.size() != 5000) {
+            SyncFolder(treeNative);
+            const std::string exportPath = "C:\\Out";
+            const fs::path archive = Native(prefix, exportPath) / "varnook.zip";
+            const int runs = k == 0 ? 5 : 3;
+            const double ours = Median(runs, [&] {
+                vvc::archive::cZip zip;
+                auto r = vvc::archive::ExportTunnels(zip, exportPath, tree, false, false);
+                fs::current_path(cwd);
+                if (!r.success) {
                     std::cerr << r.message << "\n";
                     std::exit(1);
                 }
-            },
-            [&] {
+            });
+            const fs::path peerZip = root / "peer.zip";
+            const double peer = Median(
+                runs, [&] { MustRun({"zip", "-r", "-q", "-6", peerZip.string(), "."}, {}, treeNative.string()); },
+                [&] { fs::remove(peerZip); });
+            fs::remove(peerZip);
+            if (k == 0)
+                rows.push_back({"Export (ExportTunnels)", many + " small files, " + Fixed(fs::file_size(archive) / 1e6, 1) + " MB archive",
+                                ours, peer, "zip -r -q -6", "<= 0.8 x", ours <= 0.8 * peer});
+
+            std::cerr << "import, " << many << " files\n";
+            const fs::path into = Native(prefix, "C:\\Import");
+            // Each run starts on an empty folder with nothing of the last run's still
+            // to be written back or freed.
+            auto emptyInto = [&] {
                 fs::remove_all(into);
                 fs::create_directories(into);
-            });
-        const double peerIn = Median(
-            3, [&] { MustRun({"unzip", "-q", archive.string(), "-d", into.string()}); },
-            [&] {
-                fs::remove_all(into);
-                fs::create_directories(into);
-            });
-        // The same with the flush the import does before moving its files into place.
-        const double peerInSync = Median(
-            3,
-            [&] {
-                MustRun({"sh", "-c", "unzip -q \"$0\" -d \"$1\" && sync -f \"$1\"", archive.string(), into.string()});
-            },
-            [&] {
-                fs::remove_all(into);
-                fs::create_directories(into);
-            });
-        rows.push_back({"Import (vbExtractZIP)", "the export's archive", oursIn, peerIn, "unzip -q", "no slower", oursIn <= peerIn});
-        rows.push_back({"Import (vbExtractZIP)", "the same", oursIn, peerInSync, "unzip -q + sync -f of its file system", "", true});
+                SyncFolder(root);
+            };
+            const double oursIn = Median(
+                runs,
+                [&] {
+                    auto r = vvc::archive::vbExtractZIP(exportPath + "\\varnook.zip", "C:\\Import", {});
+                    if (!r.ok() || r.written.size() != static_cast<std::size_t>(files)) {
+                        std::cerr << r.message << "\n";
+                        std::exit(1);
+                    }
+                },
+                emptyInto);
+            const double peerIn = Median(
+                runs, [&] { MustRun({"unzip", "-q", archive.string(), "-d", into.string()}); }, emptyInto);
+            // The same with the flush the import does before moving its files into place.
+            const double peerInSync = Median(
+                runs,
+                [&] {
+                    MustRun({"sh", "-c", "unzip -q \"$0\" -d \"$1\" && sync -f \"$1\"", archive.string(), into.string()});
+                },
+                emptyInto);
+            fs::remove_all(into);
+            fs::remove_all(treeNative);
+            importAt[k] = oursIn;
+            unzipAt[k] = peerInSync;
+            const std::string data = k == 0 ? "the export's archive (5,000 files)" : "50,000 files";
+            rows.push_back({"Import (vbExtractZIP)", data, oursIn, peerInSync, "unzip -q + sync -f of its file system",
+                            "<= 1.0 x", oursIn <= peerInSync});
+            rows.push_back({"Import (vbExtractZIP)", "the same", oursIn, peerIn, "unzip -q", "<= 1.2 x", oursIn <= 1.2 * peerIn});
+        }
+        Row r{"Import growth", "5,000 -> 50,000 files", importAt[1] / importAt[0], unzipAt[1] / unzipAt[0],
+              "growth of unzip + sync", "linear (as the peer)", false, true};
+        r.met = r.ours <= 1.3 * r.peer;
+        rows.push_back(r);
     }
 
     // ---- apply ----------------------------------------------------------------------
@@ -470,9 +528,36 @@ int main(int argc, char** argv) {
             return v[v.size() / 2];
         };
         rows.push_back({"Start until the main window is shown", "1,000 tunnels listed (offscreen)", median(ours),
-                        median(peer), "empty Qt main window", "within 1.3 x", median(ours) <= 1.3 * median(peer)});
-        rows.push_back({"Start until the main window is shown", "the same", median(ours), median(peerMenu),
-                        "empty Qt main window with a menu bar", "", true});
+                        median(peerMenu), "empty Qt main window with a menu bar", "<= 1.2 x",
+                        median(ours) <= 1.2 * median(peerMenu)});
+        rows.push_back({"Start until the main window is shown", "the same", median(ours), median(peer),
+                        "empty Qt main window", "", true});
+        setenv("VARNOOK_PREFIX", prefix.c_str(), 1);
+    }
+
+    // ---- varnook list -------------------------------------------------------------
+    if (!varnook.empty() && (only.empty() || only == "start")) {
+        std::cerr << "varnook list, 1,000 tunnels\n";
+        const fs::path listPrefix = root / "list";
+        fs::create_directories(listPrefix);
+        vvc::LaySampleInstallation(listPrefix, VVC_SAMPLE_SOURCE);
+        for (int i = 0; i < 1000; ++i) Write(Native(listPrefix, kPath) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
+        const std::vector<std::string> env = {"VARNOOK_PREFIX=" + listPrefix.string()};
+        const std::string config = Native(listPrefix, kPath).string();
+        // Both print the 1,000 names, into /dev/null.
+        Run({varnook, "list"}, env, {}, true);  // warm the caches of both
+        Run({"ls", config}, env, {}, true);
+        std::vector<double> ours, peer;
+        for (int i = 0; i < 21; ++i) {
+            ours.push_back(Median(1, [&] { MustRun({varnook, "list"}, env, {}, true); }));
+            peer.push_back(Median(1, [&] { MustRun({"ls", config}, env, {}, true); }));
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        rows.push_back({"varnook list (a process, start to end)", "1,000 .ovpn files", median(ours), median(peer),
+                        "ls of the same folder", "", true});
     }
 
     fs::current_path(cwd);

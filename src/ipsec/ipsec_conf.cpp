@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <span>
 #include <fstream>
@@ -11,6 +12,9 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 #include "common/device_names.h"
@@ -422,7 +426,7 @@ ByteLine LineAt(std::string_view bytes, std::size_t start) {
 // in a removed section walks the comments and blank lines after it once, and the
 // answer holds for that whole run.
 template <typename LineFn>
-void WalkSectionLines(std::string_view bytes, std::string_view name, LineFn&& line) {
+void WalkSectionLines(std::string_view bytes, std::string_view name, LineFn&& line, bool stopAtFirstKept = false) {
     const std::string start = StartLine(name);
     bool skipping = false;
     for (std::size_t pos = 0; pos < bytes.size();) {
@@ -458,7 +462,58 @@ void WalkSectionLines(std::string_view bytes, std::string_view name, LineFn&& li
         }
         if (l.text == start) skipping = true;
         line(l, !skipping);
+        if (stopAtFirstKept && !skipping) return;
         pos = l.next;
+    }
+}
+
+// True when every line of `bytes` ends with CR LF: no CR without an LF after it, and
+// CR LF at the end. Such a file needs no line end written anew, and is the file as
+// this program writes it. Sixteen bytes at a time where the processor can.
+bool EveryLineEndsWithCrLf(std::string_view bytes) {
+    if (!bytes.empty() && !bytes.ends_with("\r\n")) return false;
+    const char* p = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 17 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const int crs = _mm_movemask_epi8(_mm_cmpeq_epi8(here, cr));
+        const int lfsAfter = _mm_movemask_epi8(_mm_cmpeq_epi8(after, lf));
+        if (crs & ~lfsAfter) return false;
+    }
+#endif
+    for (; i + 1 < n; ++i)
+        if (p[i] == '\r' && p[i + 1] != '\n') return false;
+    return true;
+}
+
+// Where the next line that is exactly `start` begins, from `from` on; npos when none.
+// Only for a file whose every line ends with CR LF.
+std::size_t FindStartLine(std::string_view bytes, std::string_view start, std::size_t from) {
+    if (start.find('\r') != std::string_view::npos) return std::string_view::npos;  // no line holds a CR
+#ifdef __GLIBC__
+    // glibc's memmem is several times faster here than a generic search.
+    auto search = [&](std::size_t at) {
+        const void* found = ::memmem(bytes.data() + at, bytes.size() - at, start.data(), start.size());
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : std::string_view::npos;
+    };
+#else
+    const std::boyer_moore_horspool_searcher searcher(start.begin(), start.end());
+    auto search = [&](std::size_t at) {
+        const auto found = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), searcher);
+        return found == bytes.end() ? std::string_view::npos : static_cast<std::size_t>(found - bytes.begin());
+    };
+#endif
+    for (std::size_t at = from;;) {
+        const std::size_t pos = search(at);
+        if (pos == std::string_view::npos) return pos;
+        const bool lineStart = pos == 0 || (pos >= 2 && bytes[pos - 2] == '\r' && bytes[pos - 1] == '\n');
+        const bool lineEnd = bytes[pos + start.size()] == '\r';  // there is one: the file ends with CR LF
+        if (lineStart && lineEnd) return pos;
+        at = pos + 1;
     }
 }
 
@@ -469,6 +524,24 @@ std::vector<std::string_view> RemoveSectionPieces(std::string_view bytes, std::s
     // of such lines become one piece; other line ends are written as CR LF.
     static constexpr std::string_view kCrLf = "\r\n";
     std::vector<std::string_view> pieces;
+    if (EveryLineEndsWithCrLf(bytes)) {
+        // The usual file: the lines before a section and after it are kept as they
+        // stand, so only the start lines are searched for, and only the removed
+        // sections' lines are walked (a section ends where WalkSectionLines says).
+        const std::string start = StartLine(name);
+        std::size_t kept = 0;
+        for (std::size_t at = FindStartLine(bytes, start, 0); at != std::string_view::npos;) {
+            if (at > kept) pieces.push_back(bytes.substr(kept, at - kept));
+            std::size_t end = bytes.size();
+            WalkSectionLines(bytes.substr(at), name, [&](const ByteLine& l, bool lineKept) {
+                if (lineKept) end = static_cast<std::size_t>(l.text.data() - bytes.data());
+            }, /*stopAtFirstKept=*/true);
+            kept = end;
+            at = end < bytes.size() ? FindStartLine(bytes, start, end) : std::string_view::npos;
+        }
+        if (kept < bytes.size()) pieces.push_back(bytes.substr(kept));
+        return pieces;
+    }
     auto add = [&](std::string_view piece) {
         if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
             pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());

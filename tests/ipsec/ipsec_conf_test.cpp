@@ -382,6 +382,9 @@ TEST(IpsecConf, RemovalDropsTheSectionUpToTheNextTopLevelLine) {
          {"conn a", " right=1", "  # note", "\tkey=x", "", "config setup", " x=1"}, "a",
          {"config setup", " x=1"}},
         {"empty name", {"conn ", " right=1", "conn x", " right=2"}, "", {"conn x", " right=2"}},
+        // The start line's text inside other lines (an LF alone does not end a line).
+        {"start text inside lines", {"# conn a", "xconn a", "conn a2", "b\nconn a", "conn b"}, "a",
+         {"# conn a", "xconn a", "conn a2", "b\nconn a", "conn b"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
