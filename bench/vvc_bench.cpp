@@ -315,12 +315,28 @@ int main(int argc, char** argv) {
                     fs::remove(copy);
                     SyncFolder(root);
                 });
+            // The same safe replacement done by the shell: the copy flushed, moved over the
+            // old file, the folder flushed.
+            const fs::path old = root / "old.conf", scratch = root / "scratch.conf";
+            const double peerReplace = Median(
+                runs,
+                [&] {
+                    MustRun({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\" && mv \"$1\" \"$2\" && sync \"$3\"",
+                             file.string(), scratch.string(), old.string(), root.string()});
+                },
+                [&] {
+                    WriteFlushed(old, conf);
+                    SyncFolder(root);
+                });
             fs::remove(copy);
+            fs::remove(old);
             removalAt[k] = ours;
             copyAt[k] = peerSync;
             const std::string data = Fixed(conf.size() / 1e6, 1) + " MB, " + std::to_string(count) + " sections";
             rows.push_back({"ipsec.conf section removal", data, ours, peerSync, "cp + sync of the copy", "<= 1.0 x",
                             ours <= peerSync});
+            rows.push_back({"ipsec.conf section removal", "the same", ours, peerReplace,
+                            "cp + sync, mv over the old file, sync of the folder", "", true});
             rows.push_back({"ipsec.conf section removal", "the same", ours, peer, "cp", "", true});
         }
         Row r{"ipsec.conf removal growth", "10 MB -> 100 MB", removalAt[1] / removalAt[0], copyAt[1] / copyAt[0],
@@ -370,10 +386,13 @@ int main(int argc, char** argv) {
 
             std::cerr << "import, " << many << " files\n";
             const fs::path into = Native(prefix, "C:\\Import");
-            // Each run starts on an empty folder with nothing of the last run's still
-            // to be written back or freed.
+            // Each run starts on an empty folder with nothing of the last run's still to
+            // be written back. The last run's files are moved aside, not deleted: ext4
+            // finds inodes for new files slowly among thousands deleted a moment ago
+            // (for us and for unzip alike), which no real import meets.
+            int aside = 0;
             auto emptyInto = [&] {
-                fs::remove_all(into);
+                if (fs::exists(into)) fs::rename(into, root / ("aside" + std::to_string(++aside)));
                 fs::create_directories(into);
                 SyncFolder(root);
             };
@@ -397,6 +416,7 @@ int main(int argc, char** argv) {
                 },
                 emptyInto);
             fs::remove_all(into);
+            for (int i = 1; i <= aside; ++i) fs::remove_all(root / ("aside" + std::to_string(i)));
             fs::remove_all(treeNative);
             importAt[k] = oursIn;
             unzipAt[k] = peerInSync;
