@@ -5,6 +5,11 @@
 
 #include "about/about.h"
 #include "app/chooser.h"
+#include "archive/export_window.h"
+#include "archive/import_window.h"
+#include "gui/picture_button.h"
+#include "ipsec/ipsec_editor.h"
+#include "ssltls/ssltls_editor.h"
 #include "flows/flow_fixture.h"
 
 namespace vvc::test {
@@ -48,6 +53,16 @@ TEST_F(Screenshots, Windows) {
     }
     trigger(main().mnAbout);
     save(forms->find<gui::frmAbout>(), "about");
+
+    // The main window of both kinds (the last layout) opens the other windows.
+    click(main().BTNNEWOP);
+    save(forms->find<gui::Form2>(), "ssltls_editor");
+    click(main().BTNNEWIP);  // one editor at a time: the SSL/TLS editor goes
+    save(forms->find<gui::Form4>(), "ipsec_editor");
+    trigger(main().mnExport);
+    save(forms->find<gui::frmZip>(), "export");
+    trigger(main().mnImport);
+    save(forms->find<gui::frmunzipper>(), "import");
 }
 
 }  // namespace
