@@ -43,8 +43,8 @@ extern char** environ;
 
 namespace {
 
-const std::string kFrompath = "C:\\Program Files\\OpenVPN";
-const std::string kPath = kFrompath + "\\config\\";
+const std::string kClientDir = "C:\\Program Files\\OpenVPN";
+const std::string kConfigDir = kClientDir + "\\config\\";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -133,24 +133,24 @@ std::string Sections(int count, int from = 0) {
 
 // Lays `count` tunnel files and an ipsec.conf of `count` sections into the prefix.
 void LayTunnels(const fs::path& prefix, int count) {
-    const fs::path config = Native(prefix, kPath);
+    const fs::path config = Native(prefix, kConfigDir);
     fs::remove_all(config);
     fs::create_directories(config);
     for (int i = 0; i < count; ++i) Write(config / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
-    Write(Native(prefix, vvc::IpsecConfPath(kFrompath)), Sections(count));
+    Write(Native(prefix, vvc::IpsecConfPath(kClientDir)), Sections(count));
 }
 
 // The peer of the list: the least the same work needs, written plainly: read the
 // folder, keep the names holding ".ovpn", read ipsec.conf and keep its start lines.
 std::size_t BareList(const fs::path& prefix) {
     std::vector<std::string> list;
-    DIR* d = opendir(Native(prefix, kPath).c_str());
+    DIR* d = opendir(Native(prefix, kConfigDir).c_str());
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name[0] != '.' && name.find(".ovpn") != std::string::npos) list.push_back(name.substr(0, name.find('.')));
     }
     closedir(d);
-    std::ifstream in(Native(prefix, vvc::IpsecConfPath(kFrompath)), std::ios::binary);
+    std::ifstream in(Native(prefix, vvc::IpsecConfPath(kClientDir)), std::ios::binary);
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("conn ", 0) == 0) list.push_back(line.substr(5, line.size() - 6));
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
         std::cerr << "tunnel list, " << n << " + " << n << "\n";
         LayTunnels(prefix, n);
         std::vector<std::string> list;
-        const double ours = Median(15, [&] { vvc::Checkbtn(list, vvc::kKindBoth, kPath, kFrompath); });
+        const double ours = Median(15, [&] { vvc::ListTunnels(list, vvc::kKindBoth, kConfigDir, kClientDir); });
         if (list.size() != static_cast<std::size_t>(2 * n)) {
             std::cerr << "the list holds " << list.size() << " entries\n";
             return 1;
@@ -270,14 +270,14 @@ int main(int argc, char** argv) {
     // ---- ipsec.conf section removal ---------------------------------------------
     if (only.empty() || only == "removal") {
         std::cerr << "ipsec.conf removal, 10 MB\n";
-        fs::remove_all(Native(prefix, kPath));
+        fs::remove_all(Native(prefix, kConfigDir));
         int count = 0;
         std::string conf;
         while (conf.size() < 10u * 1000 * 1000) conf = Sections(count += 10000);
-        const fs::path file = Native(prefix, vvc::IpsecConfPath(kFrompath));
+        const fs::path file = Native(prefix, vvc::IpsecConfPath(kClientDir));
         const std::string victim = "ipsec" + std::to_string(count / 2);
         const double ours = Median(
-            5, [&] { vvc::ipsec::RemoveTunnelSection(kFrompath, victim); }, [&] { Write(file, conf); });
+            5, [&] { vvc::ipsec::RemoveTunnelSection(kClientDir, victim); }, [&] { Write(file, conf); });
         const fs::path copy = root / "copy.conf";
         const double peer = Median(
             5, [&] { MustRun({"cp", file.string(), copy.string()}); }, [&] { fs::remove(copy); });
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
         const std::string exportPath = "C:\\Out";
         const fs::path archive = Native(prefix, exportPath) / "varnook.zip";
         const double ours = Median(3, [&] {
-            vvc::archive::cZip zip;
+            vvc::archive::ZipBuilder zip;
             auto r = vvc::archive::ExportTunnels(zip, exportPath, tree, false, false);
             fs::current_path(cwd);
             if (!r.success) {
@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
         const double oursIn = Median(
             3,
             [&] {
-                auto r = vvc::archive::vbExtractZIP(exportPath + "\\varnook.zip", "C:\\Import", {});
+                auto r = vvc::archive::ExtractArchive(exportPath + "\\varnook.zip", "C:\\Import", {});
                 if (!r.ok() || r.written.size() != 5000) {
                     std::cerr << r.message << "\n";
                     std::exit(1);
@@ -363,8 +363,8 @@ int main(int argc, char** argv) {
         const fs::path docFolder = root / "fleet";
         const std::string doc = FleetDocument(docFolder, 1000);
         const vvc::apply::TunnelDocument parsed = vvc::apply::ParseTunnelDocument(doc);
-        const vvc::OtherInstallPaths installed = vvc::ReadOtherInstallPaths();
-        const vvc::apply::Places places{vvc::ReadFrompath(), installed.path, installed.templates};
+        const vvc::InstallPaths installed = vvc::ReadInstallPaths();
+        const vvc::apply::Places places{vvc::ReadClientDir(), installed.configDir, installed.templateDir};
         vvc::apply::ApplyOptions options;
         options.documentFolder = docFolder.string();
         NoDialogs dialogs;
@@ -379,8 +379,8 @@ int main(int argc, char** argv) {
                 }
             });
         };
-        const fs::path config = Native(applyPrefix, kPath);
-        const fs::path conf = Native(applyPrefix, vvc::ipsec::IpsecConfPath(kFrompath));
+        const fs::path config = Native(applyPrefix, kConfigDir);
+        const fs::path conf = Native(applyPrefix, vvc::ipsec::IpsecConfPath(kClientDir));
         std::vector<fs::path> kept;  // the sample installation's own files stay
         for (const auto& e : fs::directory_iterator(config)) kept.push_back(e.path().filename());
         auto reset = [&] {
@@ -448,8 +448,8 @@ int main(int argc, char** argv) {
         fs::create_directories(startPrefix);
         vvc::LaySampleInstallation(startPrefix, VVC_SAMPLE_SOURCE);
         setenv("VARNOOK_PREFIX", startPrefix.c_str(), 1);
-        vvc::WriteClientSettings(vvc::ClientSettingsPath(kFrompath), vvc::ClientSettingsForm::Both);
-        for (int i = 0; i < 1000; ++i) Write(Native(startPrefix, kPath) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
+        vvc::WriteClientSettings(vvc::ClientSettingsPath(kClientDir), vvc::ClientSettingsForm::Both);
+        for (int i = 0; i < 1000; ++i) Write(Native(startPrefix, kConfigDir) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
         const fs::path runtime = root / "runtime";
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
