@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "app/client_settings.h"
-#include "app/install_paths.h"
-#include "app/sample_installation.h"
-#include "app/tunnel_list.h"
+#include "client/client_settings.h"
+#include "client/install_paths.h"
+#include "client/sample_installation.h"
+#include "client/tunnel_list.h"
 #include "apply/tunnel_changes.h"
 #include "apply/tunnel_document.h"
 #include "archive/export_tunnels.h"

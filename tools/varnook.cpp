@@ -24,10 +24,10 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "app/client_settings.h"
-#include "app/install_paths.h"
-#include "app/service_actions.h"
-#include "app/tunnel_list.h"
+#include "client/client_settings.h"
+#include "client/install_paths.h"
+#include "client/service_actions.h"
+#include "client/tunnel_list.h"
 #include "common/file_helpers.h"
 #include "apply/tunnel_changes.h"
 #include "apply/tunnel_document.h"
@@ -57,7 +57,7 @@
 #else
 #include <sys/stat.h>
 
-#include "app/sample_installation.h"
+#include "client/sample_installation.h"
 #endif
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
 #include "gui/look.h"

@@ -2,7 +2,7 @@
 // TypeChooser, the configuration type chooser: which tunnel kinds the client offers.
 // SAVE writes the client configuration file; every way of closing the window
 // restarts the main window, so the choice takes effect at once.
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 #include "gui/forms.h"
 
 class QLabel;

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/tunnel_list.h"
+#include "client/tunnel_list.h"
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
 #include "ipsec/ipsec_limits.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "app/main_window.h"
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "archive/archive_files.h"
 #include "archive/export_tunnels.h"
 #include "common/file_helpers.h"

@@ -10,7 +10,7 @@
 
 #include "app/chooser.h"
 #include "app/main_window.h"
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "common/device_names.h"
 #include "common/file_helpers.h"
 #include "gui/look.h"

@@ -11,7 +11,7 @@
 
 #include "app/chooser.h"
 #include "app/main_window.h"
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "common/device_names.h"
 #include "common/file_helpers.h"
 #include "common/text_lines.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "ssltls/tunnel_file.h"
 
 namespace vvc::gui {

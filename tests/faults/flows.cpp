@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 #include "archive/export_tunnels.h"
 #include "archive/zip_extract.h"
 #include "ipsec/ipsec_conf.h"

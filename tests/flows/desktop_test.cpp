@@ -15,7 +15,7 @@
 
 #include "about/about.h"
 #include "app/chooser.h"
-#include "app/install_paths.h"
+#include "client/install_paths.h"
 #include "archive/export_window.h"
 #include "archive/import_window.h"
 #include "flows/flow_fixture.h"

@@ -22,9 +22,9 @@
 #include <optional>
 #include <string>
 
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 #include "app/main_window.h"
-#include "app/sample_installation.h"
+#include "client/sample_installation.h"
 #include "common/registry_helpers.h"
 #include "gui/forms.h"
 #include "gui/scripted_dialogs.h"

@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/install_paths.h"
+#include "client/install_paths.h"
 #include "common/registry_helpers.h"
 #include "common/text_lines.h"
 #include "platform/codepage.h"
@@ -32,7 +32,7 @@
 
 #include "platform/win/win32.h"  // GetACP
 #else
-#include "app/sample_installation.h"
+#include "client/sample_installation.h"
 #endif
 
 #ifdef VVC_WITH_ZIP

@@ -1,4 +1,4 @@
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 
 #include "common/file_helpers.h"
 #include "common/registry_helpers.h"

@@ -1,6 +1,6 @@
-#include "app/tunnel_list.h"
+#include "client/tunnel_list.h"
 
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
 #include "ipsec/ipsec_listing.h"

@@ -1,4 +1,4 @@
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 
 #include <charconv>
 

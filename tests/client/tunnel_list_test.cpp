@@ -1,7 +1,7 @@
 // The tunnel list rules: file names, ipsec.conf lines, the list rebuilds per kind.
 #include <gtest/gtest.h>
 
-#include "app/tunnel_list.h"
+#include "client/tunnel_list.h"
 #include "support/temp_prefix.h"
 
 namespace vvc {

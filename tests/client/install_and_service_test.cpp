@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/install_paths.h"
-#include "app/service_actions.h"
+#include "client/install_paths.h"
+#include "client/service_actions.h"
 #include "gui/scripted_dialogs.h"
 #include "platform/errors.h"
 #include "platform/registry.h"

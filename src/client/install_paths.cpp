@@ -1,4 +1,4 @@
-#include "app/install_paths.h"
+#include "client/install_paths.h"
 
 #include <optional>
 #include <variant>
