@@ -16,6 +16,7 @@
 namespace vvc::gui {
 
 TypeChooser& Forms::typeChooser() { return get<TypeChooser>(); }
+void Forms::unloadTypeChooser() { unload<TypeChooser>(); }
 
 namespace {
 

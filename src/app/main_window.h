@@ -5,12 +5,14 @@
 // load again) to make it re-read everything after a change.
 //
 // Other windows reach it through Forms: forms.mainWindow() (loads it when needed),
-// forms.restartMain(), and its variables forms.main() or mainWindow.path etc.
+// forms.restartMain(), and its variables forms.main() or mainWindow.configDir etc.
+// Feature windows never include this header: they see it as a MainWindowLink.
 #include <QListWidget>
 #include <string>
 #include <vector>
 
 #include "gui/forms.h"
+#include "gui/main_window_link.h"
 
 class QAction;
 class QLabel;
@@ -25,7 +27,7 @@ namespace vvc::gui {
 
 class PictureButton;
 
-class MainWindow : public Form {
+class MainWindow : public Form, public MainWindowLink {
     Q_OBJECT
 public:
     explicit MainWindow(Forms& forms);
@@ -97,9 +99,8 @@ public:
     void onDeleteSslTlsService();
     void onSetAsService();
 
-    // ---- Where the main window opens the editor and archive windows; each is
-    // defined beside its window (ssltls_editor.cpp, ipsec_editor.cpp, export_window.cpp,
-    // import_window.cpp).
+    // ---- Where the main window opens the editor and archive windows, all in
+    // main_window_links.cpp (the windows themselves never include this one).
     // New SSL/TLS tunnel (newSslTlsOnlyButton, newSslTlsButton): SslTlsEditor's deleteButton hidden (the
     // first touch loads SslTlsEditor), its isNew set, SslTlsEditor loaded and shown.
     void newSslTlsTunnel();
@@ -117,6 +118,14 @@ public:
     // The Import and Export menu entries: ImportWindow / ExportWindow, modeless.
     void showImportWindow();
     void showExportWindow();
+
+    // ---- What the feature windows tell it (gui/main_window_link.h; main_window_links.cpp).
+    bool offersSslTlsOnly() const override;
+    bool offersIpsecOnly() const override;
+    bool offersBoth() const override;
+    void rebuildTunnelList(const std::string& kind) override;
+    void refreshTunnelList(const std::string& kind) override;
+    void repaintSoon() override;
 
     // True when the startup hid this window to show the chooser instead.
     bool hiddenByStartup() const { return hiddenByStartup_; }

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 
-#include "app/main_window.h"
 #include "client/service_actions.h"
 #include "archive/archive_files.h"
 #include "archive/export_tunnels.h"
@@ -16,9 +15,6 @@
 namespace vvc::gui {
 
 ExportWindow& Forms::exportWindow() { return get<ExportWindow>(); }
-
-// The main window's Export menu entry (Ctrl+E).
-void MainWindow::showExportWindow() { forms().show(forms().exportWindow()); }
 
 namespace {
 
@@ -133,7 +129,7 @@ void ExportWindow::onAdvance(std::int32_t perMille, bool& cancel) {
 void ExportWindow::onHelp() { RunBrowser(HelpPage(forms().main().helpDir)); }
 
 void ExportWindow::onClose() {
-    (void)forms().mainWindow();
+    (void)forms().mainWindowLink();
     forms().unload(*this);
 }
 

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/main_window.h"
 #include "client/service_actions.h"
 #include "archive/archive_files.h"
 #include "archive/zip_extract.h"
@@ -16,9 +15,6 @@
 namespace vvc::gui {
 
 ImportWindow& Forms::importWindow() { return get<ImportWindow>(); }
-
-// The main window's Import menu entry (Ctrl+I).
-void MainWindow::showImportWindow() { forms().show(forms().importWindow()); }
 
 namespace {
 
@@ -160,7 +156,7 @@ bool ImportWindow::ExtractArchive(const std::string& source, const std::string& 
     case archive::ExtractStatus::Done:
         // The imported tunnels show in the main window's list at once.
         if (!result.written.empty())
-            if (MainWindow* main = forms().find<MainWindow>()) main->listTunnels(forms().main().configuredKind);
+            if (MainWindowLink* main = forms().loadedMainWindowLink()) main->refreshTunnelList(forms().main().configuredKind);
         dialogs().message(result.message, kTitle, Buttons::Ok, Icon::Information);
         return true;
     case archive::ExtractStatus::Cancelled:
@@ -175,7 +171,7 @@ bool ImportWindow::ExtractArchive(const std::string& source, const std::string& 
 void ImportWindow::onHelp() { RunBrowser(HelpPage(forms().main().helpDir)); }
 
 void ImportWindow::onClose() {
-    (void)forms().mainWindow();
+    (void)forms().mainWindowLink();
     forms().unload(*this);
 }
 

@@ -8,18 +8,18 @@
 // (deferred, so a window may unload itself from one of its own handlers and go
 // on running that handler); the next touch starts from design state again.
 //
-//   Forms& forms = ...;                  // every window holds it: form.forms()
-//   MainWindow& main = forms.mainWindow();         // touch: loads the main window when needed
-//   forms.show(main);                    // modeless; brings it up when already shown
-//   forms.unload(main);                  // runs its unload, then it is gone
-//   forms.restartMain();                 // unload the main window, load it, show it
+//   Forms& forms = ...;                        // every window holds it: form.forms()
+//   MainWindow& main = forms.mainWindow();     // touch: loads the main window when needed
+//   forms.show(main);                          // modeless; brings it up when already shown
+//   forms.unload(main);                        // runs its unload(), then it is gone
+//   forms.restartMain();                       // unload the main window, load it, show it
 //   if (auto* chooser = forms.find<TypeChooser>()) ...   // loaded? (does not load)
-//   forms.main().path                    // the main window's variables (main_state.h)
+//   forms.main().configDir                     // the main window's variables (main_state.h)
 //   forms.dialogs().message("Text", "", Buttons::YesNo)   // every box goes through here
 //
 // Adding a window (SslTlsEditor, IpsecEditor, ExportWindow, ImportWindow are added this way):
 //   1. Derive it from vvc::gui::Form, with a constructor taking (Forms&) that
-//      builds the controls in their design state; override load/unload
+//      builds the controls in their design state; override load()/unload()
 //      when it has them. Connect handlers with on(...), which turns an error
 //      into a message instead of letting it escape into the event loop.
 //   2. Add its accessor to the registry below, next to mainWindow(): one line,
@@ -27,12 +27,13 @@
 //      defined in the window's own .cpp as
 //          SslTlsEditor& Forms::sslTlsEditor() { return get<SslTlsEditor>(); }
 //      (forms.get<SslTlsEditor>() works without it; the accessor is for readability).
-//   3. Where the main window opens it, define the matching MainWindow hook in the
-//      window's own .cpp (main_window.h: newSslTlsTunnel, editSslTlsTunnel,
-//      loadSslTlsTunnel, newIpsecTunnel, editIpsecTunnel, loadIpsecTunnel,
-//      showImportWindow, showExportWindow).
+//   3. Where the main window opens it, add the hook to app/main_window_links.cpp
+//      (main_window.h: newSslTlsTunnel, editSslTlsTunnel, loadSslTlsTunnel,
+//      newIpsecTunnel, editIpsecTunnel, loadIpsecTunnel, showImportWindow,
+//      showExportWindow). The window itself never includes app/: it tells the main
+//      window what happened through forms.mainWindowLink() (gui/main_window_link.h).
 //
-// Reading another window's "Visible" setting (newSslTlsOnlyButton visible?): use
+// Reading another window's "Visible" setting (is the single SSL/TLS NEW shown?): use
 // IsSetVisible(widget) below, which holds also while that window itself is hidden.
 //
 // The program ends when no window is left shown after an unload (File > Close
@@ -52,6 +53,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/main_state.h"
+#include "gui/main_window_link.h"
 
 class QAbstractButton;
 
@@ -133,13 +135,26 @@ public:
     const MainWindowState& main() const { return main_; }
 
     // Named windows (touch = load). Each is defined beside its window.
-    MainWindow& mainWindow();     // main window
-    SslTlsEditor& sslTlsEditor();     // SSL/TLS tunnel editor
-    TypeChooser& typeChooser();     // configuration type chooser
-    IpsecEditor& ipsecEditor();     // IPsec tunnel editor
-    AboutWindow& aboutWindow();  // About window
-    ExportWindow& exportWindow();       // "Export tunnels"
+    MainWindow& mainWindow();      // main window
+    SslTlsEditor& sslTlsEditor();  // SSL/TLS tunnel editor
+    TypeChooser& typeChooser();    // configuration type chooser
+    IpsecEditor& ipsecEditor();    // IPsec tunnel editor
+    AboutWindow& aboutWindow();    // About window
+    ExportWindow& exportWindow();  // "Export tunnels"
     ImportWindow& importWindow();  // "Import"
+
+    // The main window as the feature windows see it (touch = load), or null when it
+    // is not loaded; and its unload and show. Defined beside the main window.
+    MainWindowLink& mainWindowLink();
+    MainWindowLink* loadedMainWindowLink();
+    void unloadMainWindow();
+    void showMainWindow();
+    // One editor at a time: the windows that change the tunnels or the client's
+    // configuration close each other through these (nothing happens for one that is
+    // not loaded). Each is defined beside its window.
+    void unloadSslTlsEditor();
+    void unloadIpsecEditor();
+    void unloadTypeChooser();
 
     // Any window by type: loaded on first touch.
     template <class T>

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/chooser.h"
-#include "app/main_window.h"
 #include "client/service_actions.h"
 #include "common/device_names.h"
 #include "common/file_helpers.h"
@@ -21,12 +19,12 @@
 #include "gui/twips.h"
 #include "ipsec/ipsec_limits.h"
 #include "platform/errors.h"
-#include "ssltls/ssltls_editor.h"
 #include "ssltls/tunnel_file.h"
 
 namespace vvc::gui {
 
 IpsecEditor& Forms::ipsecEditor() { return get<IpsecEditor>(); }
+void Forms::unloadIpsecEditor() { unload<IpsecEditor>(); }
 
 namespace {
 
@@ -262,20 +260,20 @@ IpsecEditor::IpsecEditor(Forms& forms) : Form(forms) {
 
 void IpsecEditor::load() {
     // One editor at a time, and not beside the chooser.
-    forms().unload<SslTlsEditor>();
-    forms().unload<TypeChooser>();
+    forms().unloadSslTlsEditor();
+    forms().unloadTypeChooser();
 }
 
 void IpsecEditor::unload() {
     // The main window re-reads everything: the list shows the file as it is now.
     refreshMainList();
-    MainWindow& main = forms().restartMain();
-    main.update();
+    forms().restartMain();
+    forms().mainWindowLink().repaintSoon();
 }
 
 void IpsecEditor::refreshMainList() {
-    MainWindow& main = forms().mainWindow();
-    main.listTunnels(IsSetVisible(main.newIpsecOnlyButton) ? "IPsec" : "Both");
+    MainWindowLink& main = forms().mainWindowLink();
+    main.refreshTunnelList(main.offersIpsecOnly() ? "IPsec" : "Both");
 }
 
 void IpsecEditor::orderTabs() {
@@ -479,9 +477,9 @@ bool IpsecEditor::overwriteTunnel(const ipsec::Section& s) {
     const Answer answer = dialogs().message(std::string(ssltls::kOverwriteText),
                                             std::string(ssltls::kOverwriteTitle), Buttons::YesNoCancel, Icon::None);
     if (answer == Answer::No) {
-        MainWindow& main = forms().mainWindow();
-        if (IsSetVisible(main.newSslTlsOnlyButton)) main.listTunnels("OpenVPN");
-        if (IsSetVisible(main.newSslTlsButton)) main.listTunnels("Both");
+        MainWindowLink& main = forms().mainWindowLink();
+        if (main.offersSslTlsOnly()) main.refreshTunnelList("OpenVPN");
+        if (main.offersBoth()) main.refreshTunnelList("Both");
         forms().unload(*this);
         return true;
     }
@@ -519,23 +517,5 @@ void IpsecEditor::onDelete() {
 void IpsecEditor::onClose() { forms().unload(*this); }
 
 void IpsecEditor::onHelp() { RunBrowser(HelpPage(forms().main().helpDir)); }
-
-// ---------------------------------------------------------------- the main window's hooks
-
-void MainWindow::newIpsecTunnel() {
-    IpsecEditor& editor = forms().ipsecEditor();
-    editor.deleteButton->hide();
-    forms().show(editor);
-}
-
-void MainWindow::editIpsecTunnel() {
-    forms().ipsecEditor().deleteButton->show();
-    loadIpsecTunnel();
-}
-
-void MainWindow::loadIpsecTunnel() {
-    const std::string name = ipsec::TunnelNameFromEntry(selectedEntry(), forms().main().selectedSuffix);
-    forms().ipsecEditor().loadTunnel(name);
-}
 
 }  // namespace vvc::gui

@@ -3,7 +3,7 @@
 // values of its connection section in ipsec.conf. The window shows only the rows
 // of the chosen type, moved so that no gap is left (setConfigurationLayout).
 //
-// The main window opens it (ipsec_editor.cpp holds its hooks):
+// The main window opens it (app/main_window_links.cpp):
 //   new tunnel       deleteButton hidden, then shown;
 //   existing tunnel  deleteButton visible, then loadIpsecTunnel fills it and shows it.
 // SUBMIT saves (append, or the overwrite question when the name is in the file),

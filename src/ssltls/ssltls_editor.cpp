@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/chooser.h"
-#include "app/main_window.h"
 #include "client/service_actions.h"
 #include "common/device_names.h"
 #include "common/file_helpers.h"
@@ -21,7 +19,6 @@
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
 #include "gui/twips.h"
-#include "ipsec/ipsec_editor.h"
 #include "platform/errors.h"
 #include "ssltls/tunnel_setup.h"
 
@@ -30,6 +27,7 @@ namespace vvc::gui {
 using namespace vvc::ssltls;
 
 SslTlsEditor& Forms::sslTlsEditor() { return get<SslTlsEditor>(); }
+void Forms::unloadSslTlsEditor() { unload<SslTlsEditor>(); }
 
 namespace {
 
@@ -98,13 +96,6 @@ private:
 };
 
 std::string Text(std::string_view s) { return std::string(s); }
-
-// Rebuilds the main window's list for a configured kind, from an empty list (the
-// "IPsec" rebuild keeps what the list holds when ipsec.conf has fewer than two lines).
-void RebuildList(MainWindow& main, const std::string& kind) {
-    main.tunnelList->clear();
-    main.listTunnels(kind);
-}
 
 }  // namespace
 
@@ -319,8 +310,8 @@ std::optional<TunnelFields> SslTlsEditor::fieldsForSave() {
 
 void SslTlsEditor::load() {
     // One editor at a time: the IPsec editor and the chooser go (unsaved input is lost).
-    forms().unload<IpsecEditor>();
-    forms().unload<TypeChooser>();
+    forms().unloadIpsecEditor();
+    forms().unloadTypeChooser();
 
     const MainWindowState& main = forms().main();
     // Nothing here may end the program: a problem is told and the window still opens.
@@ -447,9 +438,9 @@ void SslTlsEditor::onHelp() { RunBrowser(HelpPage(forms().main().helpDir)); }
 
 void SslTlsEditor::declinedPath() {
     Forms& f = forms();
-    MainWindow& main = f.mainWindow();
-    if (IsSetVisible(main.newSslTlsOnlyButton)) RebuildList(main, "OpenVPN");
-    if (IsSetVisible(main.newSslTlsButton)) RebuildList(main, "Both");
+    MainWindowLink& main = f.mainWindowLink();
+    if (main.offersSslTlsOnly()) main.rebuildTunnelList("OpenVPN");
+    if (main.offersBoth()) main.rebuildTunnelList("Both");
     f.unload(*this);
 }
 
@@ -519,9 +510,10 @@ void SslTlsEditor::onSubmit() {
 
     // The main window lists the tunnel.
     Forms& f = forms();
-    MainWindow& before = f.mainWindow();
-    RebuildList(before, IsSetVisible(before.newSslTlsOnlyButton) ? "OpenVPN" : "Both");
-    f.restartMain().update();
+    MainWindowLink& before = f.mainWindowLink();
+    before.rebuildTunnelList(before.offersSslTlsOnly() ? "OpenVPN" : "Both");
+    f.restartMain();
+    f.mainWindowLink().repaintSoon();
     f.unload(*this);
 }
 
@@ -543,11 +535,11 @@ void SslTlsEditor::onDelete() {
     }
 
     Forms& f = forms();
-    f.unload<MainWindow>();
-    MainWindow& main = f.mainWindow();
-    if (IsSetVisible(main.newSslTlsOnlyButton)) RebuildList(main, "OpenVPN");
-    if (IsSetVisible(main.newSslTlsButton)) RebuildList(main, "Both");
-    f.show(main);
+    f.unloadMainWindow();
+    MainWindowLink& main = f.mainWindowLink();
+    if (main.offersSslTlsOnly()) main.rebuildTunnelList("OpenVPN");
+    if (main.offersBoth()) main.rebuildTunnelList("Both");
+    f.showMainWindow();
     f.unload(*this);
 }
 
@@ -605,29 +597,6 @@ void SslTlsEditor::loadStoredTunnel(const std::string& name) {
     // The window now holds a stored tunnel, even when it held a new one before.
     isNew = false;
     forms().show(*this);
-}
-
-// ---------------------------------------------------------------- the main window's hooks
-
-void MainWindow::newSslTlsTunnel() {
-    SslTlsEditor& editor = forms().sslTlsEditor();
-    editor.deleteButton->setVisible(false);
-    editor.isNew = true;
-    forms().show(editor);
-}
-
-void MainWindow::editSslTlsTunnel() {
-    // The entry is read before anything closes: loading the editor closes the IPsec
-    // editor, whose unload rebuilds this window and loses the selection.
-    const std::string name = TunnelNameFromEntry(selectedEntry(), forms().main().selectedSuffix);
-    SslTlsEditor& editor = forms().sslTlsEditor();
-    editor.deleteButton->setVisible(true);
-    editor.loadStoredTunnel(name);
-}
-
-void MainWindow::loadSslTlsTunnel() {
-    const std::string name = TunnelNameFromEntry(selectedEntry(), forms().main().selectedSuffix);
-    forms().sslTlsEditor().loadStoredTunnel(name);
 }
 
 }  // namespace vvc::gui

@@ -7,7 +7,8 @@
 //
 // The main window opens it: NEW hides deleteButton, sets isNew and shows it;
 // a double-click on an SSL/TLS entry shows deleteButton and fills it through
-// MainWindow::loadSslTlsTunnel (defined with this window).
+// MainWindow::loadSslTlsTunnel (app/main_window_links.cpp). It tells the main window
+// what happened through forms().mainWindowLink(), never by including it.
 #include <array>
 #include <optional>
 #include <string>
