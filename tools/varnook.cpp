@@ -35,13 +35,13 @@
 #include "ipsec/ipsec_conf.h"
 #include "ipsec/ipsec_limits.h"
 #include "platform/codepage.h"
+#include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/running_mark.h"
 #include "ssltls/tunnel_file.h"
 #include "ssltls/tunnel_setup.h"
-#include "console_text.h"
 #include "machine_rights.h"
 
 #ifdef VVC_WITH_ZIP
@@ -53,7 +53,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
 #include <sys/stat.h>
 
@@ -90,7 +89,7 @@ struct Stop {
 // ---------------------------------------------------------------- text at the edges
 
 // Text for the terminal, in UTF-8 (on Windows a console window takes it through its
-// wide interface: console_text.h).
+// wide interface: platform/console.h).
 std::string Shown(std::string_view codePage) { return platform::CodePageToUtf8(codePage); }
 
 // An argument (UTF-8, see Utf8Arguments) in the program's code page; nullopt when the
@@ -1139,7 +1138,7 @@ int Run(int argc, char** argv) {
     }
     platform::MarkProgramRunning();  // as the program's: the setup waits for varnook.exe too
     // Before anything is read or written: a plain prompt on Windows cannot change the machine.
-    if (cli::RefusedForRights(command, cli::MayChangeMachine()))
+    if (cli::RefusedForRights(command, platform::MayChangeMachine()))
         throw Stop{cli::kNeedsElevationExitCode, cli::kNeedsElevationMessage, {}};
     const OptionSpec json{"json", false}, quiet{"quiet", false}, kind{"kind", true}, replace{"replace", false};
     auto parse = [&](std::initializer_list<OptionSpec> specs) {
@@ -1216,8 +1215,8 @@ int ReportError(int code, std::string message, const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    vvc::tools::UseWideConsoleOutput();
-    std::vector<std::string> arguments = vvc::tools::Utf8Arguments(argc, argv);
+    vvc::platform::UseWideConsoleOutput();
+    std::vector<std::string> arguments = vvc::platform::Utf8Arguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& a : arguments) pointers.push_back(a.data());
     pointers.push_back(nullptr);
