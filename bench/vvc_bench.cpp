@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "app/client_settings.h"
-#include "app/install_paths.h"
-#include "app/sample_installation.h"
-#include "app/tunnel_list.h"
+#include "client/client_settings.h"
+#include "client/install_paths.h"
+#include "client/sample_installation.h"
+#include "client/tunnel_list.h"
 #include "apply/tunnel_changes.h"
 #include "apply/tunnel_document.h"
 #include "archive/export_tunnels.h"
@@ -43,8 +43,8 @@ extern char** environ;
 
 namespace {
 
-const std::string kFrompath = "C:\\Program Files\\OpenVPN";
-const std::string kPath = kFrompath + "\\config\\";
+const std::string kClientDir = "C:\\Program Files\\OpenVPN";
+const std::string kConfigDir = kClientDir + "\\config\\";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -150,24 +150,24 @@ std::string Sections(int count, int from = 0) {
 
 // Lays `count` tunnel files and an ipsec.conf of `count` sections into the prefix.
 void LayTunnels(const fs::path& prefix, int count) {
-    const fs::path config = Native(prefix, kPath);
+    const fs::path config = Native(prefix, kConfigDir);
     fs::remove_all(config);
     fs::create_directories(config);
     for (int i = 0; i < count; ++i) Write(config / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
-    Write(Native(prefix, vvc::IpsecConfPath(kFrompath)), Sections(count));
+    Write(Native(prefix, vvc::IpsecConfPath(kClientDir)), Sections(count));
 }
 
 // The peer of the list: the least the same work needs, written plainly: read the
 // folder, keep the names holding ".ovpn", read ipsec.conf and keep its start lines.
 std::size_t BareList(const fs::path& prefix) {
     std::vector<std::string> list;
-    DIR* d = opendir(Native(prefix, kPath).c_str());
+    DIR* d = opendir(Native(prefix, kConfigDir).c_str());
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name[0] != '.' && name.find(".ovpn") != std::string::npos) list.push_back(name.substr(0, name.find('.')));
     }
     closedir(d);
-    std::ifstream in(Native(prefix, vvc::IpsecConfPath(kFrompath)), std::ios::binary);
+    std::ifstream in(Native(prefix, vvc::IpsecConfPath(kClientDir)), std::ios::binary);
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("conn ", 0) == 0) list.push_back(line.substr(5, line.size() - 6));
@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
         std::cerr << "tunnel list, " << n << " + " << n << "\n";
         LayTunnels(prefix, n);
         std::vector<std::string> list;
-        const double ours = Median(15, [&] { vvc::Checkbtn(list, vvc::kKindBoth, kPath, kFrompath); });
+        const double ours = Median(15, [&] { vvc::ListTunnels(list, vvc::kKindBoth, kConfigDir, kClientDir); });
         if (list.size() != static_cast<std::size_t>(2 * n)) {
             std::cerr << "the list holds " << list.size() << " entries\n";
             return 1;
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
         const double peer = Median(15, [&] { bare = BareList(prefix); });
         listAt[k] = ours;
         bareAt[k] = peer;
-        Row r{"Tunnel list (Checkbtn \"Both\")", std::to_string(n) + " .ovpn + " + std::to_string(n) + " sections", ours,
+        Row r{"Tunnel list (ListTunnels \"Both\")", std::to_string(n) + " .ovpn + " + std::to_string(n) + " sections", ours,
               peer, "plain readdir + line scan", n == 10000 ? "<= 1.2 x" : "", true};
         if (n == 10000) r.met = ours <= 1.2 * peer;
         rows.push_back(r);
@@ -291,16 +291,16 @@ int main(int argc, char** argv) {
         const int megabytes[2] = {10, 100};
         for (int k = 0; k < 2; ++k) {
             std::cerr << "ipsec.conf removal, " << megabytes[k] << " MB\n";
-            fs::remove_all(Native(prefix, kPath));
+            fs::remove_all(Native(prefix, kConfigDir));
             int count = 0;
             std::string conf;
             const int step = megabytes[k] * 1000;
             while (conf.size() < static_cast<std::size_t>(megabytes[k]) * 1000 * 1000) conf = Sections(count += step);
-            const fs::path file = Native(prefix, vvc::IpsecConfPath(kFrompath));
+            const fs::path file = Native(prefix, vvc::IpsecConfPath(kClientDir));
             const std::string victim = "ipsec" + std::to_string(count / 2);
             const int runs = k == 0 ? 7 : 3;
             const double ours = Median(
-                runs, [&] { vvc::ipsec::RemoveTunnelSection(kFrompath, victim); }, [&] { WriteFlushed(file, conf); });
+                runs, [&] { vvc::ipsec::RemoveTunnelSection(kClientDir, victim); }, [&] { WriteFlushed(file, conf); });
             WriteFlushed(file, conf);
             const fs::path copy = root / "copy.conf";
             const double peer = Median(
@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
             const fs::path archive = Native(prefix, exportPath) / "varnook.zip";
             const int runs = k == 0 ? 5 : 3;
             const double ours = Median(runs, [&] {
-                vvc::archive::cZip zip;
+                vvc::archive::ZipBuilder zip;
                 auto r = vvc::archive::ExportTunnels(zip, exportPath, tree, false, false);
                 fs::current_path(cwd);
                 if (!r.success) {
@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
             const double oursIn = Median(
                 runs,
                 [&] {
-                    auto r = vvc::archive::vbExtractZIP(exportPath + "\\varnook.zip", "C:\\Import", {});
+                    auto r = vvc::archive::ExtractArchive(exportPath + "\\varnook.zip", "C:\\Import", {});
                     if (!r.ok() || r.written.size() != static_cast<std::size_t>(files)) {
                         std::cerr << r.message << "\n";
                         std::exit(1);
@@ -421,9 +421,9 @@ int main(int argc, char** argv) {
             importAt[k] = oursIn;
             unzipAt[k] = peerInSync;
             const std::string data = k == 0 ? "the export's archive (5,000 files)" : "50,000 files";
-            rows.push_back({"Import (vbExtractZIP)", data, oursIn, peerInSync, "unzip -q + sync -f of its file system",
+            rows.push_back({"Import (ExtractArchive)", data, oursIn, peerInSync, "unzip -q + sync -f of its file system",
                             "<= 1.0 x", oursIn <= peerInSync});
-            rows.push_back({"Import (vbExtractZIP)", "the same", oursIn, peerIn, "unzip -q", "<= 1.2 x", oursIn <= 1.2 * peerIn});
+            rows.push_back({"Import (ExtractArchive)", "the same", oursIn, peerIn, "unzip -q", "<= 1.2 x", oursIn <= 1.2 * peerIn});
         }
         Row r{"Import growth", "5,000 -> 50,000 files", importAt[1] / importAt[0], unzipAt[1] / unzipAt[0],
               "growth of unzip + sync", "linear (as the peer)", false, true};
@@ -441,8 +441,8 @@ int main(int argc, char** argv) {
         const fs::path docFolder = root / "fleet";
         const std::string doc = FleetDocument(docFolder, 1000);
         const vvc::apply::TunnelDocument parsed = vvc::apply::ParseTunnelDocument(doc);
-        const vvc::OtherInstallPaths installed = vvc::ReadOtherInstallPaths();
-        const vvc::apply::Places places{vvc::ReadFrompath(), installed.path, installed.templates};
+        const vvc::InstallPaths installed = vvc::ReadInstallPaths();
+        const vvc::apply::Places places{vvc::ReadClientDir(), installed.configDir, installed.templateDir};
         vvc::apply::ApplyOptions options;
         options.documentFolder = docFolder.string();
         NoDialogs dialogs;
@@ -457,8 +457,8 @@ int main(int argc, char** argv) {
                 }
             });
         };
-        const fs::path config = Native(applyPrefix, kPath);
-        const fs::path conf = Native(applyPrefix, vvc::ipsec::IpsecConfPath(kFrompath));
+        const fs::path config = Native(applyPrefix, kConfigDir);
+        const fs::path conf = Native(applyPrefix, vvc::ipsec::IpsecConfPath(kClientDir));
         std::vector<fs::path> kept;  // the sample installation's own files stay
         for (const auto& e : fs::directory_iterator(config)) kept.push_back(e.path().filename());
         auto reset = [&] {
@@ -526,8 +526,8 @@ int main(int argc, char** argv) {
         fs::create_directories(startPrefix);
         vvc::LaySampleInstallation(startPrefix, VVC_SAMPLE_SOURCE);
         setenv("VARNOOK_PREFIX", startPrefix.c_str(), 1);
-        vvc::WriteClientSettings(vvc::ClientSettingsPath(kFrompath), vvc::ClientSettingsForm::Both);
-        for (int i = 0; i < 1000; ++i) Write(Native(startPrefix, kPath) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
+        vvc::WriteClientSettings(vvc::ClientSettingsPath(kClientDir), vvc::ClientSettingsForm::Both);
+        for (int i = 0; i < 1000; ++i) Write(Native(startPrefix, kConfigDir) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
         const fs::path runtime = root / "runtime";
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
@@ -561,9 +561,9 @@ int main(int argc, char** argv) {
         const fs::path listPrefix = root / "list";
         fs::create_directories(listPrefix);
         vvc::LaySampleInstallation(listPrefix, VVC_SAMPLE_SOURCE);
-        for (int i = 0; i < 1000; ++i) Write(Native(listPrefix, kPath) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
+        for (int i = 0; i < 1000; ++i) Write(Native(listPrefix, kConfigDir) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
         const std::vector<std::string> env = {"VARNOOK_PREFIX=" + listPrefix.string()};
-        const std::string config = Native(listPrefix, kPath).string();
+        const std::string config = Native(listPrefix, kConfigDir).string();
         // Both print the 1,000 names, into /dev/null.
         Run({varnook, "list"}, env, {}, true);  // warm the caches of both
         Run({"ls", config}, env, {}, true);

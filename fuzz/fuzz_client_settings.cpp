@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 #include "common/text_lines.h"
 
 using namespace vvc;

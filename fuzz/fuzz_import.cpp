@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     handler.overwrite = [&](const std::string&) {
         return (mode & 4) ? OverwriteAnswer::Replace : (mode & 8) ? OverwriteAnswer::Cancel : OverwriteAnswer::Keep;
     };
-    const ExtractResult result = vbExtractZIP("C:\\in.zip", "C:\\dest", handler);
+    const ExtractResult result = ExtractArchive("C:\\in.zip", "C:\\dest", handler);
     if (std::getenv("VVC_FUZZ_VERBOSE")) std::fprintf(stderr, "%s\n", result.message.c_str());
     if (result.status == ExtractStatus::SourceMissing || result.status == ExtractStatus::DestinationMissing) std::abort();
 

@@ -1,9 +1,5 @@
 #include "machine_rights.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace vvc::cli {
 
 namespace {
@@ -26,21 +22,6 @@ bool ChangesMachine(std::string_view command) {
     for (const CommandRights& c : kCommandRights)
         if (c.command == command) return c.changesMachine;
     return true;
-}
-
-bool MayChangeMachine() {
-#ifdef _WIN32
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return true;  // cannot tell: let Windows itself decide each write (it reports access denied)
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
-    CloseHandle(token);
-    return !known || elevation.TokenIsElevated != 0;
-#else
-    return true;
-#endif
 }
 
 }  // namespace vvc::cli

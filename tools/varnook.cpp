@@ -24,10 +24,10 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "app/client_settings.h"
-#include "app/install_paths.h"
-#include "app/service_actions.h"
-#include "app/tunnel_list.h"
+#include "client/client_settings.h"
+#include "client/install_paths.h"
+#include "client/service_actions.h"
+#include "client/tunnel_list.h"
 #include "common/file_helpers.h"
 #include "apply/tunnel_changes.h"
 #include "apply/tunnel_document.h"
@@ -35,13 +35,13 @@
 #include "ipsec/ipsec_conf.h"
 #include "ipsec/ipsec_limits.h"
 #include "platform/codepage.h"
+#include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/running_mark.h"
 #include "ssltls/tunnel_file.h"
 #include "ssltls/tunnel_setup.h"
-#include "console_text.h"
 #include "machine_rights.h"
 
 #ifdef VVC_WITH_ZIP
@@ -53,11 +53,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
 #include <sys/stat.h>
 
-#include "app/sample_installation.h"
+#include "client/sample_installation.h"
 #endif
 
 namespace {
@@ -90,7 +89,7 @@ struct Stop {
 // ---------------------------------------------------------------- text at the edges
 
 // Text for the terminal, in UTF-8 (on Windows a console window takes it through its
-// wide interface: console_text.h).
+// wide interface: platform/console.h).
 std::string Shown(std::string_view codePage) { return platform::CodePageToUtf8(codePage); }
 
 // An argument (UTF-8, see Utf8Arguments) in the program's code page; nullopt when the
@@ -418,10 +417,10 @@ std::optional<std::string> ReadSecret(const Arguments& args, const std::string& 
 // ---------------------------------------------------------------- the installation
 
 struct Installation {
-    std::string Frompath;
-    OtherInstallPaths other;
+    std::string clientDir;
+    InstallPaths other;
 
-    apply::Places places() const { return {Frompath, other.path, other.templates}; }
+    apply::Places places() const { return {clientDir, other.configDir, other.templateDir}; }
 };
 
 Installation ReadInstallation() {
@@ -437,8 +436,8 @@ Installation ReadInstallation() {
     }
 #endif
     Installation in;
-    in.Frompath = ReadFrompath();
-    in.other = ReadOtherInstallPaths();
+    in.clientDir = ReadClientDir();
+    in.other = ReadInstallPaths();
     return in;
 }
 
@@ -462,7 +461,7 @@ void PrintJson(const std::string& json) {
 
 // The name an SSL/TLS tunnel is stored under (output names tunnels as stored).
 std::string StoredName(const Installation& in, const std::string& name) {
-    return apply::StoredSslTlsName(in.other.path, name).value_or(name);
+    return apply::StoredSslTlsName(in.other.configDir, name).value_or(name);
 }
 
 // ---------------------------------------------------------------- list, types, show
@@ -473,9 +472,9 @@ int List(const Arguments& args) {
     const Installation in = ReadInstallation();
     std::vector<std::pair<Kind, std::string>> tunnels;
     if (kind != "ipsec")
-        for (std::string& n : SslTlsTunnelNames(in.other.path)) tunnels.emplace_back(Kind::SslTls, std::move(n));
+        for (std::string& n : SslTlsTunnelNames(in.other.configDir)) tunnels.emplace_back(Kind::SslTls, std::move(n));
     if (kind != "ssltls")
-        if (auto names = ReadIpsecTunnelNames(in.Frompath))
+        if (auto names = ReadIpsecTunnelNames(in.clientDir))
             for (std::string& n : *names) tunnels.emplace_back(Kind::Ipsec, std::move(n));
     if (args.has("json")) {
         Json items = Json::array();
@@ -490,7 +489,7 @@ int List(const Arguments& args) {
 int Types(const Arguments& args) {
     args.noPositional();
     const Installation in = ReadInstallation();
-    const std::vector<std::string> types = ssltls::OfferedTunnelTypes(in.other.templates);
+    const std::vector<std::string> types = ssltls::OfferedTunnelTypes(in.other.templateDir);
     if (args.has("json")) PrintJson(JsonObject().list("types", types).str());
     else
         for (const std::string& t : types) Print(t);
@@ -534,7 +533,7 @@ int ShowSslTls(const Arguments& args, const Installation& in, const std::string&
     start[kRemotePort] = std::string(kDefaultRemotePort);  // as a new editor holds it
     LoadResult loaded;
     try {
-        loaded = LoadTunnel(in.other.path, in.other.templates, name, start);
+        loaded = LoadTunnel(in.other.configDir, in.other.templateDir, name, start);
     } catch (const FileError& e) {
         Fail(e.what());
     }
@@ -543,14 +542,14 @@ int ShowSslTls(const Arguments& args, const Installation& in, const std::string&
     case LoadStatus::Loaded: break;
     case LoadStatus::TunnelFileMissing:
         NoSuchTunnel("there is no SSL/TLS tunnel " + name + ": its file does not exist: " +
-                     TunnelFilePath(in.other.path, name));
+                     TunnelFilePath(in.other.configDir, name));
     case LoadStatus::NoTypeLine:
         Fail("the tunnel " + name + " cannot be opened: its file has no tunnel type line: " +
-             TunnelFilePath(in.other.path, name));
+             TunnelFilePath(in.other.configDir, name));
     case LoadStatus::TemplateMissing:
-        Fail("the tunnel " + name + " cannot be opened: " + MissingTemplateText(in.other.templates, type));
+        Fail("the tunnel " + name + " cannot be opened: " + MissingTemplateText(in.other.templateDir, type));
     }
-    const TemplateFieldSet set = FieldSetOf(ReadTemplate(in.other.templates, type));
+    const TemplateFieldSet set = FieldSetOf(ReadTemplate(in.other.templateDir, type));
     std::vector<std::pair<std::string, std::string>> fields = {{"kind", "ssltls"}, {"name", name}, {"type", type}};
     for (const FieldName& f : kSslTlsFields)
         if (set.offers[f.field]) fields.emplace_back(f.option, loaded.fields[f.field]);
@@ -561,11 +560,11 @@ int ShowSslTls(const Arguments& args, const Installation& in, const std::string&
 int ShowIpsec(const Arguments& args, const Installation& in, const std::string& name) {
     ipsec::SectionValues v;
     try {
-        v = ipsec::ReadSection(in.Frompath, name);
+        v = ipsec::ReadSection(in.clientDir, name);
     } catch (const FileError& e) {
         Fail(e.what());
     }
-    if (!v.found) NoSuchTunnel("there is no IPsec tunnel " + name + " in " + ipsec::IpsecConfPath(in.Frompath));
+    if (!v.found) NoSuchTunnel("there is no IPsec tunnel " + name + " in " + ipsec::IpsecConfPath(in.clientDir));
     std::vector<std::pair<std::string, std::string>> fields = {{"kind", "ipsec"}, {"name", name}};
     if (v.kind) fields.emplace_back("auth", *v.kind == ipsec::TunnelKind::X509 ? "x509" : "psk");
     auto add = [&fields](const char* n, const std::optional<std::string>& value) {
@@ -636,15 +635,15 @@ int AddSslTls(const Arguments& args) {
     if (fields[kName].empty()) Fail("--name: the tunnel name is empty");
 
     const Installation in = ReadInstallation();
-    const std::string& path = in.other.path;
-    const std::string& templates = in.other.templates;
+    const std::string& configDir = in.other.configDir;
+    const std::string& templateDir = in.other.templateDir;
     // A tunnel stored under another case keeps the names its files have (Windows
     // would otherwise take the new spelling for the replaced files).
-    if (std::optional<std::string> stored = apply::StoredSslTlsName(path, fields[kName])) fields[kName] = *stored;
-    if (!TemplateExists(templates, type)) Fail("--type: " + MissingTemplateText(templates, type));
+    if (std::optional<std::string> stored = apply::StoredSslTlsName(configDir, fields[kName])) fields[kName] = *stored;
+    if (!TemplateExists(templateDir, type)) Fail("--type: " + MissingTemplateText(templateDir, type));
     TemplateFieldSet set;
     try {
-        set = FieldSetOf(ReadTemplate(templates, type));
+        set = FieldSetOf(ReadTemplate(templateDir, type));
     } catch (const FileError& e) {
         Fail(e.what());
     }
@@ -652,7 +651,7 @@ int AddSslTls(const Arguments& args) {
         for (const FieldName& f : kSslTlsFields)
             if (f.field == refused)
                 Fail(std::string("--") + f.option + ": the tunnel type " + type + " does not offer this field (" +
-                     TemplatePath(templates, type) + ")");
+                     TemplatePath(templateDir, type) + ")");
     // The editor starts with the default port in its box.
     if (set.offers[kRemotePort] && !args.has("remote-port")) fields[kRemotePort] = std::string(kDefaultRemotePort);
     // A certificate file that cannot be read is named now, before anything changes.
@@ -668,7 +667,7 @@ int AddSslTls(const Arguments& args) {
 
     std::optional<SavePlan> plan;
     try {
-        plan = PlanSave(SaveRequest{path, templates, fields, {}, true});
+        plan = PlanSave(SaveRequest{configDir, templateDir, fields, {}, true});
     } catch (const std::exception& e) {
         Fail(e.what());
     }
@@ -680,7 +679,7 @@ int AddSslTls(const Arguments& args) {
     // the tunnel is saved all the same, as the editor saves it; the exit code says so.
     bool adapterReady = true;
     if (plan->provisionAdapter && !args.has("no-adapter"))
-        adapterReady = ProvisionAdapter(dialogs, in.Frompath, path, plan->name, DriverWait::WaitForInstaller);
+        adapterReady = ProvisionAdapter(dialogs, in.clientDir, configDir, plan->name, DriverWait::WaitForInstaller);
     try {
         ExecuteSave(*plan);
     } catch (const std::exception& e) {
@@ -758,10 +757,10 @@ int AddIpsec(const Arguments& args) {
     bool exists = false;
     try {
         ipsec::ValidateSection(s);
-        exists = ipsec::SectionExists(in.Frompath, s.name);
+        exists = ipsec::SectionExists(in.clientDir, s.name);
         if (exists && !args.has("replace")) WouldReplace(Kind::Ipsec, s.name);
-        if (exists) ipsec::ReplaceSection(in.Frompath, s);
-        else ipsec::AppendSection(in.Frompath, s);
+        if (exists) ipsec::ReplaceSection(in.clientDir, s);
+        else ipsec::AppendSection(in.clientDir, s);
     } catch (const Stop&) {
         throw;
     } catch (const CodePageError&) {
@@ -780,10 +779,10 @@ int ModifySslTls(const Arguments& args, const Installation& in, const std::strin
     for (const char* o : {"auth", "ip", "remote-subnet", "ca-certificate", "mac", "rekey", "network", "authmode", "pfs",
                           "psk-file", "psk-stdin"})
         if (args.has(o)) args.usage(std::string("--") + o + " is for --kind ipsec");
-    const std::optional<std::string> stored = apply::StoredSslTlsName(in.other.path, given);
+    const std::optional<std::string> stored = apply::StoredSslTlsName(in.other.configDir, given);
     if (!stored)
         NoSuchTunnel("there is no SSL/TLS tunnel " + given + ": its file does not exist: " +
-                     TunnelFilePath(in.other.path, given));
+                     TunnelFilePath(in.other.configDir, given));
     apply::SslTlsWanted wanted;
     try {
         wanted.fields = *apply::LoadSslTls(in.places(), *stored);
@@ -820,11 +819,11 @@ int ModifyIpsec(const Arguments& args, const Installation& in, const std::string
         if (args.has(o)) args.usage(std::string("--") + o + " is for --kind ssltls");
     ipsec::SectionValues v;
     try {
-        v = ipsec::ReadSection(in.Frompath, name);
+        v = ipsec::ReadSection(in.clientDir, name);
     } catch (const FileError& e) {
         Fail(e.what());
     }
-    if (!v.found) NoSuchTunnel("there is no IPsec tunnel " + name + " in " + ipsec::IpsecConfPath(in.Frompath));
+    if (!v.found) NoSuchTunnel("there is no IPsec tunnel " + name + " in " + ipsec::IpsecConfPath(in.clientDir));
     ipsec::Section s;
     s.name = name;
     v.ApplyTo(s);
@@ -832,7 +831,7 @@ int ModifyIpsec(const Arguments& args, const Installation& in, const std::string
     const bool hadKey = s.kind == ipsec::TunnelKind::PresharedKey && !s.presharedKey.empty();
     WipeKey wipe{s.presharedKey};
     if (s.kind == ipsec::TunnelKind::None && !args.has("auth"))
-        Fail("the IPsec tunnel " + name + " has no configuration type in " + ipsec::IpsecConfPath(in.Frompath) +
+        Fail("the IPsec tunnel " + name + " has no configuration type in " + ipsec::IpsecConfPath(in.clientDir) +
              "; give --auth");
     TakeIpsecOptions(args, s, /*keyOptional=*/hadKey);
     TakeKey(args, s);
@@ -911,19 +910,19 @@ int Delete(const Arguments& args) {
     std::string name = given;
     try {
         if (kind == Kind::SslTls) {
-            if (!ssltls::CanDelete(in.other.path, given)) {
+            if (!ssltls::CanDelete(in.other.configDir, given)) {
                 if (args.has("if-exists")) return Report(args, "absent", kind, given), kDone;
                 NoSuchTunnel("there is no SSL/TLS tunnel " + given + ": its file does not exist: " +
-                             ssltls::TunnelFilePath(in.other.path, given));
+                             ssltls::TunnelFilePath(in.other.configDir, given));
             }
             name = StoredName(in, given);
-            ssltls::DeleteTunnel(in.other.path, name);
+            ssltls::DeleteTunnel(in.other.configDir, name);
         } else {
-            if (!ipsec::SectionExists(in.Frompath, given)) {
+            if (!ipsec::SectionExists(in.clientDir, given)) {
                 if (args.has("if-exists")) return Report(args, "absent", kind, given), kDone;
-                NoSuchTunnel("there is no IPsec tunnel " + given + " in " + ipsec::IpsecConfPath(in.Frompath));
+                NoSuchTunnel("there is no IPsec tunnel " + given + " in " + ipsec::IpsecConfPath(in.clientDir));
             }
-            ipsec::RemoveTunnelSection(in.Frompath, given);
+            ipsec::RemoveTunnelSection(in.clientDir, given);
         }
     } catch (const Stop&) {
         throw;
@@ -939,11 +938,11 @@ int Delete(const Arguments& args) {
 // The stored tunnels a service can be set for: a name a tunnel can have (never a
 // path such as "../x", never empty) whose tunnel is there.
 bool SslTlsServiceTunnel(const Installation& in, const std::string& name) {
-    return !name.empty() && ssltls::CleanTunnelName(name) == name && apply::StoredSslTlsName(in.other.path, name);
+    return !name.empty() && ssltls::CleanTunnelName(name) == name && apply::StoredSslTlsName(in.other.configDir, name);
 }
 bool IpsecServiceTunnel(const Installation& in, const std::string& name) {
     try {
-        return !name.empty() && ssltls::CleanTunnelName(name) == name && ipsec::SectionExists(in.Frompath, name);
+        return !name.empty() && ssltls::CleanTunnelName(name) == name && ipsec::SectionExists(in.clientDir, name);
     } catch (const FileError& e) {
         Fail(e.what());
     }
@@ -973,7 +972,7 @@ int SetService(const Arguments& args) {
     // list, bare in a single-kind list (whose entries all start the IPsec service).
     std::optional<std::string> configured;
     try {
-        configured = ReadClientSettings(ClientSettingsPath(in.Frompath)).kind;
+        configured = ReadClientSettings(ClientSettingsPath(in.clientDir)).kind;
     } catch (const FileError&) {
         // No client configuration yet: the entry is taken as the "Both" list shows it.
     }
@@ -981,7 +980,7 @@ int SetService(const Arguments& args) {
     if (!configured || *configured == kKindBoth)
         entry += *kind == Kind::SslTls ? kSslTlsEntrySuffix : kIpsecEntrySuffix;
     ConsoleDialogs dialogs;
-    if (!SetAsService(dialogs, in.Frompath, entry)) throw Stop{kFailed, {}, {}};
+    if (!SetAsService(dialogs, in.clientDir, entry)) throw Stop{kFailed, {}, {}};
     if (args.has("json")) PrintJson(JsonObject().text("result", "service set").text("kind", KindWord(*kind)).text("name", name).str());
     else Print("service set " + std::string(KindWord(*kind)) + " " + name);
     return kDone;
@@ -991,7 +990,7 @@ int StartIpsec(const Arguments& args) {
     args.noPositional();
     const Installation in = ReadInstallation();
     ConsoleDialogs dialogs;
-    if (!StartBatch(dialogs, StartIpsecBatch(in.Frompath))) throw Stop{kFailed, {}, {}};
+    if (!StartBatch(dialogs, StartIpsecBatch(in.clientDir))) throw Stop{kFailed, {}, {}};
     if (args.has("json")) PrintJson(JsonObject().text("result", "IPsec Started").str());
     else Print("IPsec Started");
     return kDone;
@@ -1016,22 +1015,22 @@ int Export(const Arguments& args) {
     }
     const Installation in = ReadInstallation();
 
-    archive::cZip zip;
-    zip.PasswordRequest = [&password](std::string& sPassword, std::int32_t, bool, bool& bCancel) {
-        archive::AnswerRequest(password, sPassword, bCancel);
+    archive::ZipBuilder zip;
+    zip.passwordRequest = [&password](std::string& answer, std::int32_t, bool, bool& cancel) {
+        archive::AnswerRequest(password, answer, cancel);
     };
-    zip.CommentRequest = [&comment](std::string& sComment, bool& bCancel) {
-        archive::AnswerRequest(comment, sComment, bCancel);
+    zip.commentRequest = [&comment](std::string& answer, bool& cancel) {
+        archive::AnswerRequest(comment, answer, cancel);
     };
     const archive::ExportResult result =
-        to ? archive::ExportTunnelsTo(zip, *to, in.other.path, password.has_value(), comment.has_value())
-           : archive::ExportTunnels(zip, in.other.Exportpath, in.other.path, password.has_value(), comment.has_value());
+        to ? archive::ExportTunnelsTo(zip, *to, in.other.configDir, password.has_value(), comment.has_value())
+           : archive::ExportTunnels(zip, in.other.exportDir, in.other.configDir, password.has_value(), comment.has_value());
     if (password) archive::detail::Wipe(*password);
     if (!result.success) Fail(result.message);
     // A path the user gave is printed back as given.
-    const std::string file = to ? *args.text("to") : zip.ZipFile();
+    const std::string file = to ? *args.text("to") : zip.zipFile();
     if (args.has("json"))
-        PrintJson(JsonObject().text("result", "exported").text("archive", file).flag("encrypted", zip.Encrypt()).str());
+        PrintJson(JsonObject().text("result", "exported").text("archive", file).flag("encrypted", zip.encrypt()).str());
     else Print(to ? std::string(archive::kExportedTo) + file : result.message);
     return kDone;
 }
@@ -1064,7 +1063,7 @@ int Import(const Arguments& args) {
         inTheWay = files;
         return archive::OverwriteAnswer::Cancel;
     };
-    const archive::ExtractResult result = archive::vbExtractZIP(source, in.other.path, handler);
+    const archive::ExtractResult result = archive::ExtractArchive(source, in.other.configDir, handler);
     if (password) archive::detail::Wipe(*password);
     const bool json = args.has("json");
 
@@ -1139,7 +1138,7 @@ int Run(int argc, char** argv) {
     }
     platform::MarkProgramRunning();  // as the program's: the setup waits for varnook.exe too
     // Before anything is read or written: a plain prompt on Windows cannot change the machine.
-    if (cli::RefusedForRights(command, cli::MayChangeMachine()))
+    if (cli::RefusedForRights(command, platform::MayChangeMachine()))
         throw Stop{cli::kNeedsElevationExitCode, cli::kNeedsElevationMessage, {}};
     const OptionSpec json{"json", false}, quiet{"quiet", false}, kind{"kind", true}, replace{"replace", false};
     auto parse = [&](std::initializer_list<OptionSpec> specs) {
@@ -1216,8 +1215,8 @@ int ReportError(int code, std::string message, const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    vvc::tools::UseWideConsoleOutput();
-    std::vector<std::string> arguments = vvc::tools::Utf8Arguments(argc, argv);
+    vvc::platform::UseWideConsoleOutput();
+    std::vector<std::string> arguments = vvc::platform::Utf8Arguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& a : arguments) pointers.push_back(a.data());
     pointers.push_back(nullptr);

@@ -11,29 +11,29 @@
 
 namespace vvc::gui {
 
-frmAbout& Forms::about() { return get<frmAbout>(); }
+AboutWindow& Forms::aboutWindow() { return get<AboutWindow>(); }
 
-frmAbout::frmAbout(Forms& forms) : Form(forms) {
+AboutWindow::AboutWindow(Forms& forms) : Form(forms) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Varnook Velquist Client"));
     setClientSizeTwips(5865, 3735);
 
-    picIcon = new Emblem(this, "picIcon");
-    PlaceTwips(picIcon, 240, 240, 600, 600);
+    emblem = new Emblem(this, "picIcon");
+    PlaceTwips(emblem, 240, 240, 600, 600);
 
     QPalette black = palette();
     black.setColor(QPalette::WindowText, Qt::black);
-    lblTitle = MakeLabel(this, "lblTitle", QStringLiteral("Application Title"));
-    lblTitle->setFont(look::TitleFont(this, 1.35));
-    lblTitle->setPalette(black);
-    PlaceTwips(lblTitle, 1050, 240, 3885, 480);
-    lblVersion = MakeLabel(this, "lblVersion", QStringLiteral("Version"));
-    PlaceTwips(lblVersion, 1050, 600, 3885, 225);
-    lblDescription = MakeLabel(this, "lblDescription", QStringLiteral("App Description"));
-    lblDescription->setPalette(black);
-    lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblDescription->setWordWrap(true);
-    PlaceTwips(lblDescription, 1050, 1125, 4365, 1770);
+    titleLabel = MakeLabel(this, "lblTitle", QStringLiteral("Application Title"));
+    titleLabel->setFont(look::TitleFont(this, 1.35));
+    titleLabel->setPalette(black);
+    PlaceTwips(titleLabel, 1050, 240, 3885, 480);
+    versionLabel = MakeLabel(this, "lblVersion", QStringLiteral("Version"));
+    PlaceTwips(versionLabel, 1050, 600, 3885, 225);
+    descriptionLabel = MakeLabel(this, "lblDescription", QStringLiteral("App Description"));
+    descriptionLabel->setPalette(black);
+    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    descriptionLabel->setWordWrap(true);
+    PlaceTwips(descriptionLabel, 1050, 1125, 4365, 1770);
 
     // Line1(0) and Line1(1): the rule above the button.
     auto* line0 = new Rule(this, "Line1");
@@ -41,34 +41,34 @@ frmAbout::frmAbout(Forms& forms) : Form(forms) {
     auto* line1 = new Rule(this, "Line1");
     PlaceTwips(line1, 240, 975, 5385, 60);
 
-    cmdOK = new PictureButton(QStringLiteral("OK"), this, "cmdOK");
-    PlaceTwips(cmdOK, 4320, 3120, 1260, 345);
-    on(cmdOK, &QAbstractButton::clicked, [this] { cmdOK_Click(); });
-    cmdOK->setFocus();
+    okButton = new PictureButton(QStringLiteral("OK"), this, "cmdOK");
+    PlaceTwips(okButton, 4320, 3120, 1260, 345);
+    on(okButton, &QAbstractButton::clicked, [this] { onOk(); });
+    okButton->setFocus();
 }
 
-void frmAbout::Form_Load() {
-    lblVersion->setText(Q(AboutVersionText()));
-    lblTitle->setText(Q(kProductTitle));
+void AboutWindow::load() {
+    versionLabel->setText(Q(AboutVersionText()));
+    titleLabel->setText(Q(kProductTitle));
     // The notice's lines end with CR LF; a label breaks lines at LF.
     QString notice = Q(MakersNotice());
     notice.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lblDescription->setText(notice);
-    for (QLabel* l : {lblTitle, lblVersion, lblDescription}) l->setAccessibleName(l->text());
+    descriptionLabel->setText(notice);
+    for (QLabel* l : {titleLabel, versionLabel, descriptionLabel}) l->setAccessibleName(l->text());
 }
 
-void frmAbout::keyPressEvent(QKeyEvent* event) {
+void AboutWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
         event->accept();
-        cmdOK->click();
+        okButton->click();
         return;
     default: Form::keyPressEvent(event);
     }
 }
 
-void frmAbout::cmdOK_Click() { forms().unload(*this); }
+void AboutWindow::onOk() { forms().unload(*this); }
 
 }  // namespace vvc::gui

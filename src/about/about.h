@@ -1,5 +1,5 @@
 #pragma once
-// frmAbout: the product's title, its version and the maker's notice.
+// AboutWindow: the product's title, its version and the maker's notice.
 #include "gui/forms.h"
 
 class QLabel;
@@ -8,21 +8,21 @@ namespace vvc::gui {
 
 class PictureButton;
 
-class frmAbout : public Form {
+class AboutWindow : public Form {
     Q_OBJECT
 public:
-    explicit frmAbout(Forms& forms);
+    explicit AboutWindow(Forms& forms);
 
-    QWidget* picIcon;
-    QLabel* lblTitle;
-    QLabel* lblVersion;
-    QLabel* lblDescription;
-    PictureButton* cmdOK;  // default and cancel button: Enter and Esc press it
+    QWidget* emblem;
+    QLabel* titleLabel;
+    QLabel* versionLabel;
+    QLabel* descriptionLabel;
+    PictureButton* okButton;  // default and cancel button: Enter and Esc press it
 
-    void cmdOK_Click();
+    void onOk();
 
 protected:
-    void Form_Load() override;
+    void load() override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

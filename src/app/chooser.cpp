@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
 #include "gui/look.h"
@@ -15,7 +15,8 @@
 
 namespace vvc::gui {
 
-Form3& Forms::form3() { return get<Form3>(); }
+TypeChooser& Forms::typeChooser() { return get<TypeChooser>(); }
+void Forms::unloadTypeChooser() { unload<TypeChooser>(); }
 
 namespace {
 
@@ -28,63 +29,63 @@ QRadioButton* MakeOption(QWidget* parent, const char* name, const QString& capti
 
 }  // namespace
 
-Form3::Form3(Forms& forms) : Form(forms) {
+TypeChooser::TypeChooser(Forms& forms) : Form(forms) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Varnook Velquist Client"));
     setClientSizeTwips(7485, 5000);
 
     // Decoration: the emblem, the panel of the options, the band of the buttons.
-    auto* Image1 = new Emblem(this, "Image1");
-    PlaceTwips(Image1, 300, 240, 780, 780);
-    auto* Shape1 = new Shape(this, "Shape1");
-    PlaceTwips(Shape1, 1320, 1860, 4845, 1470);
-    auto* Image2 = new Shape(this, "Image2", Shape::Style::Band);
-    PlaceTwips(Image2, 0, 4290, 7485, 710);
+    auto* emblem = new Emblem(this, "Image1");
+    PlaceTwips(emblem, 300, 240, 780, 780);
+    auto* optionPanel = new Shape(this, "Shape1");
+    PlaceTwips(optionPanel, 1320, 1860, 4845, 1470);
+    auto* band = new Shape(this, "Image2", Shape::Style::Band);
+    PlaceTwips(band, 0, 4290, 7485, 710);
 
-    Label2 = MakeTitle(this, "Label2", QStringLiteral("CONFIGURATION"));
-    PlaceTwips(Label2, 1320, 360, 4845, 480);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("Make a choice for the tunnel configuration type"));
-    Label1->setWordWrap(true);
-    PlaceTwips(Label1, 1320, 1200, 4845, 480);
+    titleLabel = MakeTitle(this, "Label2", QStringLiteral("CONFIGURATION"));
+    PlaceTwips(titleLabel, 1320, 360, 4845, 480);
+    promptLabel = MakeLabel(this, "Label1", QStringLiteral("Make a choice for the tunnel configuration type"));
+    promptLabel->setWordWrap(true);
+    PlaceTwips(promptLabel, 1320, 1200, 4845, 480);
 
-    RBTNOPENVPN = MakeOption(this, "RBTNOPENVPN", QStringLiteral("SSL VPN configuration"));
-    PlaceTwips(RBTNOPENVPN, 2040, 2040, 3900, 300);
-    RBTNIPSEC = MakeOption(this, "RBTNIPSEC", QStringLiteral("IPsec configuration"));
-    PlaceTwips(RBTNIPSEC, 2040, 2400, 3900, 300);
-    RBTNBOTH = MakeOption(this, "RBTNBOTH", QStringLiteral("Both configurations"));
-    PlaceTwips(RBTNBOTH, 2040, 2760, 3900, 300);
+    sslTlsOption = MakeOption(this, "RBTNOPENVPN", QStringLiteral("SSL VPN configuration"));
+    PlaceTwips(sslTlsOption, 2040, 2040, 3900, 300);
+    ipsecOption = MakeOption(this, "RBTNIPSEC", QStringLiteral("IPsec configuration"));
+    PlaceTwips(ipsecOption, 2040, 2400, 3900, 300);
+    bothOption = MakeOption(this, "RBTNBOTH", QStringLiteral("Both configurations"));
+    PlaceTwips(bothOption, 2040, 2760, 3900, 300);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
-    group->addButton(RBTNOPENVPN);
-    group->addButton(RBTNIPSEC);
-    group->addButton(RBTNBOTH);
-    RBTNBOTH->setChecked(true);
+    group->addButton(sslTlsOption);
+    group->addButton(ipsecOption);
+    group->addButton(bothOption);
+    bothOption->setChecked(true);
 
-    BtnHelp = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
-    PlaceTwips(BtnHelp, 1320, 4440, 1095, 400);
-    BTNSave = new PictureButton(QStringLiteral("SAVE"), this, "BTNSave");
-    PlaceTwips(BTNSave, 4000, 4440, 1095, 400);
-    BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
-    PlaceTwips(BTNClose, 5070, 4440, 1095, 400);
+    helpButton = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
+    PlaceTwips(helpButton, 1320, 4440, 1095, 400);
+    saveButton = new PictureButton(QStringLiteral("SAVE"), this, "BTNSave");
+    PlaceTwips(saveButton, 4000, 4440, 1095, 400);
+    closeButton = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
+    PlaceTwips(closeButton, 5070, 4440, 1095, 400);
 
-    setTabChain({RBTNOPENVPN, RBTNIPSEC, RBTNBOTH, BtnHelp, BTNSave, BTNClose});
-    new OptionGroup(this, {RBTNOPENVPN, RBTNIPSEC, RBTNBOTH});
-    setEscapeButton(BTNClose);
+    setTabChain({sslTlsOption, ipsecOption, bothOption, helpButton, saveButton, closeButton});
+    new OptionGroup(this, {sslTlsOption, ipsecOption, bothOption});
+    setEscapeButton(closeButton);
 
-    on(BTNSave, &QAbstractButton::clicked, [this] { BTNSave_Click(); });
-    on(BTNClose, &QAbstractButton::clicked, [this] { BTNClose_Click(); });
-    on(BtnHelp, &QAbstractButton::clicked, [this] { BtnHelp_Click(); });
+    on(saveButton, &QAbstractButton::clicked, [this] { onSave(); });
+    on(closeButton, &QAbstractButton::clicked, [this] { onClose(); });
+    on(helpButton, &QAbstractButton::clicked, [this] { onHelp(); });
 }
 
-void Form3::Form_Load() {
-    const std::string file = ClientSettingsPath(forms().main().Frompath);
+void TypeChooser::load() {
+    const std::string file = ClientSettingsPath(forms().main().clientDir);
     if (FileExists(file)) {
         try {
             if (auto form = PreselectedForm(ReadLines(file))) {
                 switch (*form) {
-                case ClientSettingsForm::SslTlsOnly: RBTNOPENVPN->setChecked(true); break;
-                case ClientSettingsForm::IpsecOnly: RBTNIPSEC->setChecked(true); break;
-                case ClientSettingsForm::Both: RBTNBOTH->setChecked(true); break;
+                case ClientSettingsForm::SslTlsOnly: sslTlsOption->setChecked(true); break;
+                case ClientSettingsForm::IpsecOnly: ipsecOption->setChecked(true); break;
+                case ClientSettingsForm::Both: bothOption->setChecked(true); break;
                 }
             }
         } catch (const FileError& e) {
@@ -92,18 +93,18 @@ void Form3::Form_Load() {
             dialogs().message(e.what(), {}, Buttons::Ok, Icon::Exclamation);
         }
     }
-    (void)forms().form1();
-    (RBTNOPENVPN->isChecked() ? RBTNOPENVPN : RBTNIPSEC->isChecked() ? RBTNIPSEC : RBTNBOTH)->setFocus();
+    (void)forms().mainWindow();
+    (sslTlsOption->isChecked() ? sslTlsOption : ipsecOption->isChecked() ? ipsecOption : bothOption)->setFocus();
 }
 
-ClientSettingsForm Form3::selectedForm() const {
-    if (RBTNOPENVPN->isChecked()) return ClientSettingsForm::SslTlsOnly;
-    if (RBTNIPSEC->isChecked()) return ClientSettingsForm::IpsecOnly;
+ClientSettingsForm TypeChooser::selectedForm() const {
+    if (sslTlsOption->isChecked()) return ClientSettingsForm::SslTlsOnly;
+    if (ipsecOption->isChecked()) return ClientSettingsForm::IpsecOnly;
     return ClientSettingsForm::Both;
 }
 
-void Form3::checkfiles() {
-    const std::string file = ClientSettingsPath(forms().main().Frompath);
+void TypeChooser::saveChoice() {
+    const std::string file = ClientSettingsPath(forms().main().clientDir);
     try {
         WriteClientSettings(file, selectedForm());
     } catch (const FileError& e) {
@@ -112,16 +113,16 @@ void Form3::checkfiles() {
                           {}, Buttons::Ok, Icon::Critical);
         return;
     }
-    (void)forms().form1();
+    (void)forms().mainWindow();
     forms().unload(*this);
 }
 
-void Form3::BTNSave_Click() { checkfiles(); }
+void TypeChooser::onSave() { saveChoice(); }
 
-void Form3::BTNClose_Click() { forms().unload(*this); }
+void TypeChooser::onClose() { forms().unload(*this); }
 
-void Form3::BtnHelp_Click() { RunBrowser(HelpPage(forms().main().help)); }
+void TypeChooser::onHelp() { RunBrowser(HelpPage(forms().main().helpDir)); }
 
-void Form3::Form_Unload() { forms().restartMain(); }
+void TypeChooser::unload() { forms().restartMain(); }
 
 }  // namespace vvc::gui

@@ -1,8 +1,8 @@
 #pragma once
-// Form3, the configuration type chooser: which tunnel kinds the client offers.
+// TypeChooser, the configuration type chooser: which tunnel kinds the client offers.
 // SAVE writes the client configuration file; every way of closing the window
 // restarts the main window, so the choice takes effect at once.
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 #include "gui/forms.h"
 
 class QLabel;
@@ -12,33 +12,33 @@ namespace vvc::gui {
 
 class PictureButton;
 
-class Form3 : public Form {
+class TypeChooser : public Form {
     Q_OBJECT
 public:
-    explicit Form3(Forms& forms);
+    explicit TypeChooser(Forms& forms);
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QRadioButton* RBTNOPENVPN;  // "SSL VPN configuration"
-    QRadioButton* RBTNIPSEC;    // "IPsec configuration"
-    QRadioButton* RBTNBOTH;     // "Both configurations" (selected at design time)
-    PictureButton* BtnHelp;
-    PictureButton* BTNSave;
-    PictureButton* BTNClose;
+    QLabel* promptLabel;
+    QLabel* titleLabel;
+    QRadioButton* sslTlsOption;  // "SSL VPN configuration"
+    QRadioButton* ipsecOption;    // "IPsec configuration"
+    QRadioButton* bothOption;     // "Both configurations" (selected at design time)
+    PictureButton* helpButton;
+    PictureButton* saveButton;
+    PictureButton* closeButton;
 
     // Writes the client configuration file from the selection, then closes the window.
-    void checkfiles();
+    void saveChoice();
 
     // The form of the file that the selection stands for.
     ClientSettingsForm selectedForm() const;
 
-    void BTNSave_Click();
-    void BTNClose_Click();
-    void BtnHelp_Click();
+    void onSave();
+    void onClose();
+    void onHelp();
 
 protected:
-    void Form_Load() override;
-    void Form_Unload() override;
+    void load() override;
+    void unload() override;
 };
 
 }  // namespace vvc::gui

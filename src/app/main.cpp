@@ -13,7 +13,7 @@
 #include "platform/running_mark.h"
 
 #ifndef _WIN32
-#include "app/sample_installation.h"
+#include "client/sample_installation.h"
 #include "platform/paths.h"
 #endif
 

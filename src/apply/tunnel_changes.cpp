@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/tunnel_list.h"
+#include "client/tunnel_list.h"
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
 #include "ipsec/ipsec_limits.h"
@@ -80,12 +80,12 @@ const char* OptionOf(Field field) {
 
 // ---- SSL/TLS
 
-std::optional<std::string> StoredSslTlsName(const std::string& path, const std::string& name) {
+std::optional<std::string> StoredSslTlsName(const std::string& configDir, const std::string& name) {
     // Most names are not there at all: that needs no listing of the folder.
-    if (name.empty() || !TunnelExists(path, name)) return std::nullopt;
+    if (name.empty() || !TunnelExists(configDir, name)) return std::nullopt;
     const std::string wanted = platform::FoldName(name);
-    for (const std::string& stored : SslTlsTunnelNames(path))
-        if (platform::FoldName(stored) == wanted && TunnelExists(path, stored)) return stored;
+    for (const std::string& stored : SslTlsTunnelNames(configDir))
+        if (platform::FoldName(stored) == wanted && TunnelExists(configDir, stored)) return stored;
     return std::nullopt;
 }
 
@@ -107,7 +107,7 @@ void CheckSslTlsTyped(const TunnelFields& fields, const FieldNamer& nameOf) {
 std::optional<TunnelFields> LoadSslTls(const Places& places, const std::string& storedName) {
     LoadResult loaded;
     try {
-        loaded = LoadTunnel(places.path, places.templates, storedName, TunnelFields{});
+        loaded = LoadTunnel(places.configDir, places.templateDir, storedName, TunnelFields{});
     } catch (const FileError& e) {
         throw ChangeError(e.what());
     }
@@ -116,10 +116,10 @@ std::optional<TunnelFields> LoadSslTls(const Places& places, const std::string& 
         case LoadStatus::TunnelFileMissing: return std::nullopt;
         case LoadStatus::NoTypeLine:
             throw ChangeError("the tunnel " + storedName + " cannot be opened: its file has no tunnel type line: " +
-                              TunnelFilePath(places.path, storedName));
+                              TunnelFilePath(places.configDir, storedName));
         case LoadStatus::TemplateMissing:
             throw ChangeError("the tunnel " + storedName + " cannot be opened: " +
-                              MissingTemplateText(places.templates, loaded.fields[kTunnelType]));
+                              MissingTemplateText(places.templateDir, loaded.fields[kTunnelType]));
     }
     for (const SourceSlot& slot : kSourceSlots) loaded.fields[slot.field].clear();  // the set stays
     return loaded.fields;
@@ -131,11 +131,11 @@ Outcome MakeSslTls(gui::Dialogs& dialogs, const Places& places, SslTlsWanted wan
     if (f[kName].empty()) throw ChangeError(nameOf("name") + ": the tunnel name is empty");
     CheckSslTlsTyped(f, nameOf);
     const std::string& type = f[kTunnelType];
-    if (type.empty() || !TemplateExists(places.templates, type))
-        throw ChangeError(nameOf("type") + ": " + MissingTemplateText(places.templates, type));
+    if (type.empty() || !TemplateExists(places.templateDir, type))
+        throw ChangeError(nameOf("type") + ": " + MissingTemplateText(places.templateDir, type));
     std::vector<std::string> templateLines;
     try {
-        templateLines = ReadTemplate(places.templates, type);
+        templateLines = ReadTemplate(places.templateDir, type);
     } catch (const FileError& e) {
         throw ChangeError(e.what());
     }
@@ -146,7 +146,7 @@ Outcome MakeSslTls(gui::Dialogs& dialogs, const Places& places, SslTlsWanted wan
             continue;
         }
         throw ChangeError(nameOf(OptionOf(refused)) + ": the tunnel type " + type + " does not offer this field (" +
-                          TemplatePath(places.templates, type) + ")");
+                          TemplatePath(places.templateDir, type) + ")");
     }
     if (wanted.defaultPort && set.offers[kRemotePort] && f[kRemotePort].empty())
         f[kRemotePort] = std::string(kDefaultRemotePort);
@@ -162,30 +162,30 @@ Outcome MakeSslTls(gui::Dialogs& dialogs, const Places& places, SslTlsWanted wan
     }
 
     const std::optional<std::string> stored =
-        wanted.storedNameKnown ? wanted.storedName : StoredSslTlsName(places.path, f[kName]);
+        wanted.storedNameKnown ? wanted.storedName : StoredSslTlsName(places.configDir, f[kName]);
     try {
         if (stored) {
             f[kName] = *stored;  // the files keep the names they have
             bool same = JoinLines(TunnelFileLines(templateLines, f)) ==
-                        ReadIfThere(TunnelFilePath(places.path, *stored)).value_or(std::string());
+                        ReadIfThere(TunnelFilePath(places.configDir, *stored)).value_or(std::string());
             for (const SourceSlot& slot : kSourceSlots) {
                 if (f[slot.field].empty()) continue;
-                const std::string setFile = SetFilePath(places.path, *stored, slot.suffix);
+                const std::string setFile = SetFilePath(places.configDir, *stored, slot.suffix);
                 if (ReadIfThere(setFile) == sourceBytes[slot.field]) f[slot.field].clear();  // nothing to copy
                 else same = false;
             }
             if (same) return Outcome::Unchanged;
             if (dryRun) return Outcome::Changed;
-            const std::optional<SavePlan> plan = PlanSave(SaveRequest{places.path, places.templates, f, *stored, false});
+            const std::optional<SavePlan> plan = PlanSave(SaveRequest{places.configDir, places.templateDir, f, *stored, false});
             if (!plan) throw ChangeError(nameOf("name") + ": the tunnel name is empty");
             ExecuteSave(*plan);
             return Outcome::Changed;
         }
         if (dryRun) return Outcome::Created;
-        const std::optional<SavePlan> plan = PlanSave(SaveRequest{places.path, places.templates, f, {}, true});
+        const std::optional<SavePlan> plan = PlanSave(SaveRequest{places.configDir, places.templateDir, f, {}, true});
         if (!plan) throw ChangeError(nameOf("name") + ": the tunnel name is empty");
         if (plan->provisionAdapter && wanted.adapter)
-            ProvisionAdapter(dialogs, places.Frompath, places.path, plan->name, DriverWait::WaitForInstaller);
+            ProvisionAdapter(dialogs, places.clientDir, places.configDir, plan->name, DriverWait::WaitForInstaller);
         ExecuteSave(*plan);
         return Outcome::Created;
     } catch (const ChangeError&) {
@@ -217,14 +217,14 @@ Outcome MakeIpsec(const Places& places, const ipsec::Section& s, const FieldName
     CheckIpsecTyped(s, nameOf);
     try {
         ipsec::ValidateSection(s);
-        const std::string conf = ipsec::IpsecConfPath(places.Frompath);
+        const std::string conf = ipsec::IpsecConfPath(places.clientDir);
         const std::string bytes = ReadIfThere(conf).value_or(std::string());
         if (!ipsec::HasSectionLine(SplitLines(bytes), s.name)) {
-            if (!dryRun) ipsec::AppendSection(places.Frompath, s);
+            if (!dryRun) ipsec::AppendSection(places.clientDir, s);
             return Outcome::Created;
         }
         if (ipsec::ReplaceSectionInPlaceBytes(bytes, s) == bytes) return Outcome::Unchanged;
-        if (!dryRun) ipsec::ReplaceSectionInPlace(places.Frompath, s);
+        if (!dryRun) ipsec::ReplaceSectionInPlace(places.clientDir, s);
         return Outcome::Changed;
     } catch (const CodePageError&) {
         // Only the key can still hold one here: name the field, never its content.
@@ -356,7 +356,7 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
     std::set<std::string> namedSslTls, namedIpsec;  // SSL/TLS in lower case: file names
     // The stored SSL/TLS tunnels, from one listing: many tunnels need no listing each.
     std::map<std::string, std::string> storedSslTls;  // lower case -> as stored
-    for (const std::string& n : SslTlsTunnelNames(places.path)) storedSslTls.emplace(platform::FoldName(n), n);
+    for (const std::string& n : SslTlsTunnelNames(places.configDir)) storedSslTls.emplace(platform::FoldName(n), n);
     for (const DeclaredTunnel& t : document.tunnels) {
         // An entry whose kind could not be read still protects its name from --prune:
         // a typo in "kind" must not remove the tunnel it means.
@@ -373,7 +373,7 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
                 wanted.storedNameKnown = true;
                 if (auto it = storedSslTls.find(platform::FoldName(line.name)); it != storedSslTls.end()) {
                     // Listed: a file whose name holds ".ovpn"; the tunnel is its name + ".ovpn".
-                    if (SingleFileExists(TunnelFilePath(places.path, it->second))) wanted.storedName = it->second;
+                    if (SingleFileExists(TunnelFilePath(places.configDir, it->second))) wanted.storedName = it->second;
                 }
                 line.name = wanted.storedName.value_or(line.name);
                 line.result = OutcomeWord(MakeSslTls(dialogs, places, wanted, DocumentName, options.dryRun),
@@ -398,13 +398,13 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
     // are ("conn %default" and other hand-written blocks of ipsec.conf stay).
     auto removable = [](const std::string& n) { return !n.empty() && CleanTunnelName(n) == n; };
     std::set<std::string> done;
-    for (const std::string& n : SslTlsTunnelNames(places.path)) {
+    for (const std::string& n : SslTlsTunnelNames(places.configDir)) {
         const std::string folded = platform::FoldName(n);
         if (!removable(n) || namedSslTls.count(folded) || !done.insert(folded).second) continue;
-        if (!TunnelExists(places.path, n)) continue;
+        if (!TunnelExists(places.configDir, n)) continue;
         ApplyLine line{"ssltls", n, OutcomeWord(Outcome::Removed, options.dryRun), {}};
         try {
-            if (!options.dryRun) DeleteTunnel(places.path, n);
+            if (!options.dryRun) DeleteTunnel(places.configDir, n);
         } catch (const std::exception& e) {
             line.result = "failed";
             line.error = e.what();
@@ -413,7 +413,7 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
     }
     std::optional<std::vector<std::string>> ipsecNames;
     try {
-        ipsecNames = ReadIpsecTunnelNames(places.Frompath);
+        ipsecNames = ReadIpsecTunnelNames(places.clientDir);
     } catch (const std::exception& e) {
         report(ApplyLine{"ipsec", "", "failed", e.what()});
         return;
@@ -423,7 +423,7 @@ void ApplyDocument(gui::Dialogs& dialogs, const Places& places, const TunnelDocu
         if (!removable(n) || namedIpsec.count(n) || !done.insert(n).second) continue;
         ApplyLine line{"ipsec", n, OutcomeWord(Outcome::Removed, options.dryRun), {}};
         try {
-            if (!options.dryRun) ipsec::RemoveTunnelSection(places.Frompath, n);
+            if (!options.dryRun) ipsec::RemoveTunnelSection(places.clientDir, n);
         } catch (const std::exception& e) {
             line.result = "failed";
             line.error = e.what();

@@ -37,9 +37,9 @@ std::string DocumentName(std::string_view option);  // "\"remote_address\""
 
 // Where the installation keeps its tunnels.
 struct Places {
-    std::string Frompath;   // the client installation (ipsec.conf, batch files)
-    std::string path;       // the SSL/TLS configuration folder (ends with "\")
-    std::string templates;  // the template folder (ends with "\")
+    std::string clientDir;   // the client installation (ipsec.conf, batch files)
+    std::string configDir;       // the SSL/TLS configuration folder (ends with "\")
+    std::string templateDir;  // the template folder (ends with "\")
 };
 
 enum class Outcome { Created, Changed, Unchanged, Removed };
@@ -65,7 +65,7 @@ const char* OptionOf(ssltls::Field field);  // "name", "type", or one of the abo
 
 // The name a tunnel is stored under: its tunnel file's name in the configuration
 // folder, found without regard to case (as Windows finds files); nullopt when none.
-std::optional<std::string> StoredSslTlsName(const std::string& path, const std::string& name);
+std::optional<std::string> StoredSslTlsName(const std::string& configDir, const std::string& name);
 
 // The limits and key filter of the editor's boxes (what a person could type), and
 // no line breaks: refused with a ChangeError naming the field.

@@ -24,53 +24,53 @@ constexpr qint64 kPumpMs = 25;
 
 }  // namespace
 
-ArchiveForm::ArchiveForm(Forms& forms) : Form(forms) {
-    lblStatus = MakeLabel(this, "lblStatus", QString());
-    lblStatus->setTextFormat(Qt::PlainText);
-    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+ArchiveWindow::ArchiveWindow(Forms& forms) : Form(forms) {
+    statusLabel = MakeLabel(this, "lblStatus", QString());
+    statusLabel->setTextFormat(Qt::PlainText);
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, kWhole);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(true);
-    ProgressBar1->setFormat(QStringLiteral("%p%"));
-    ProgressBar1->setAlignment(Qt::AlignCenter);
-    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
-    ProgressBar1->hide();
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setRange(0, kWhole);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(true);
+    progressBar->setFormat(QStringLiteral("%p%"));
+    progressBar->setAlignment(Qt::AlignCenter);
+    progressBar->setAccessibleName(QStringLiteral("Progress"));
+    progressBar->hide();
 
-    BtnCancel = new PictureButton(QStringLiteral("CANCEL"), this, "BtnCancel");
-    BtnCancel->setCursor(Qt::ArrowCursor);
-    BtnCancel->hide();
-    on(BtnCancel, &QAbstractButton::clicked, [this] { BtnCancel_Click(); });
+    cancelButton = new PictureButton(QStringLiteral("CANCEL"), this, "BtnCancel");
+    cancelButton->setCursor(Qt::ArrowCursor);
+    cancelButton->hide();
+    on(cancelButton, &QAbstractButton::clicked, [this] { onCancel(); });
 }
 
-void ArchiveForm::placeProgressRow(int left, int top, int width, int height) {
-    PlaceTwips(lblStatus, left, top, width, height);
+void ArchiveWindow::placeProgressRow(int left, int top, int width, int height) {
+    PlaceTwips(statusLabel, left, top, width, height);
     constexpr int kButtonWidth = 1095, kBarHeight = 300, kButtonHeight = 400;
     const int rowTop = top + height + 60;
-    PlaceTwips(ProgressBar1, left, rowTop + (kButtonHeight - kBarHeight) / 2, width - kButtonWidth - 120, kBarHeight);
-    PlaceTwips(BtnCancel, left + width - kButtonWidth, rowTop, kButtonWidth, kButtonHeight);
+    PlaceTwips(progressBar, left, rowTop + (kButtonHeight - kBarHeight) / 2, width - kButtonWidth - 120, kBarHeight);
+    PlaceTwips(cancelButton, left + width - kButtonWidth, rowTop, kButtonWidth, kButtonHeight);
 }
 
-void ArchiveForm::setIdleStatus(const QString& text) {
+void ArchiveWindow::setIdleStatus(const QString& text) {
     idleStatus_ = text;
     if (!working_) showStatus(text);
 }
 
-void ArchiveForm::showStatus(const QString& text) {
+void ArchiveWindow::showStatus(const QString& text) {
     // Line by line, so a long path loses its middle, not the words before it.
-    const QFontMetrics fm(lblStatus->font());
+    const QFontMetrics fm(statusLabel->font());
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines)
-        if (fm.horizontalAdvance(line) > lblStatus->width()) line = fm.elidedText(line, Qt::ElideMiddle, lblStatus->width());
+        if (fm.horizontalAdvance(line) > statusLabel->width()) line = fm.elidedText(line, Qt::ElideMiddle, statusLabel->width());
     const QString shown = lines.join(QLatin1Char('\n'));
-    lblStatus->setText(shown);
-    lblStatus->setToolTip(shown == text ? QString() : text);
-    lblStatus->setAccessibleName(text);
+    statusLabel->setText(shown);
+    statusLabel->setToolTip(shown == text ? QString() : text);
+    statusLabel->setAccessibleName(text);
 }
 
-void ArchiveForm::beginWork(const QString& status) {
+void ArchiveWindow::beginWork(const QString& status) {
     working_ = true;
     cancelRequested_ = false;
     focusBefore_ = QApplication::focusWidget();
@@ -81,19 +81,19 @@ void ArchiveForm::beginWork(const QString& status) {
         w->setEnabled(false);
     }
     showStatus(status);
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-    BtnCancel->setEnabled(true);
-    BtnCancel->show();
-    BtnCancel->setFocus();
+    progressBar->setValue(0);
+    progressBar->show();
+    cancelButton->setEnabled(true);
+    cancelButton->show();
+    cancelButton->setFocus();
     setCursor(Qt::BusyCursor);
     sincePump_.invalidate();
 }
 
-bool ArchiveForm::advance(int perMille, const QString& status) {
+bool ArchiveWindow::advance(int perMille, const QString& status) {
     if (!working_) beginWork(status);
-    else if (lblStatus->accessibleName() != status) showStatus(status);
-    ProgressBar1->setValue(std::clamp(perMille, 0, kWhole));
+    else if (statusLabel->accessibleName() != status) showStatus(status);
+    progressBar->setValue(std::clamp(perMille, 0, kWhole));
     if (!sincePump_.isValid() || sincePump_.elapsed() >= kPumpMs) {
         // The window repaints and takes clicks (CANCEL); other windows stay usable too.
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -102,7 +102,7 @@ bool ArchiveForm::advance(int perMille, const QString& status) {
     return !cancelRequested_ && !deleteWhenDone_ && !isUnloading() && !forms().ended();
 }
 
-bool ArchiveForm::endWork() {
+bool ArchiveWindow::endWork() {
     if (deleteWhenDone_) {
         // Unloaded during the run: destroyed now that nothing of the run is left.
         working_ = false;
@@ -114,8 +114,8 @@ bool ArchiveForm::endWork() {
         cancelRequested_ = false;
         for (std::size_t i = 0; i < workControls_.size() && i < wasEnabled_.size(); ++i)
             workControls_[i]->setEnabled(wasEnabled_[i]);
-        ProgressBar1->hide();
-        BtnCancel->hide();
+        progressBar->hide();
+        cancelButton->hide();
         unsetCursor();
         showStatus(idleStatus_);
         if (focusBefore_ && focusBefore_->isEnabled()) focusBefore_->setFocus();
@@ -123,32 +123,32 @@ bool ArchiveForm::endWork() {
     return !isUnloading() && !forms().ended();
 }
 
-void ArchiveForm::BtnCancel_Click() {
+void ArchiveWindow::onCancel() {
     if (!working_) return;
     cancelRequested_ = true;
-    BtnCancel->setEnabled(false);  // pressed once is enough; the run stops at its next step
+    cancelButton->setEnabled(false);  // pressed once is enough; the run stops at its next step
 }
 
-void ArchiveForm::closeEvent(QCloseEvent* event) {
+void ArchiveWindow::closeEvent(QCloseEvent* event) {
     if (working_) {
         // Closing in the middle would leave the run without its window: stop it instead.
         event->ignore();
-        BtnCancel_Click();
+        onCancel();
         return;
     }
     Form::closeEvent(event);
 }
 
-void ArchiveForm::keyPressEvent(QKeyEvent* event) {
+void ArchiveWindow::keyPressEvent(QKeyEvent* event) {
     if (working_ && event->key() == Qt::Key_Escape) {
         event->accept();
-        BtnCancel_Click();
+        onCancel();
         return;
     }
     Form::keyPressEvent(event);
 }
 
-bool ArchiveForm::event(QEvent* event) {
+bool ArchiveWindow::event(QEvent* event) {
     // Unloaded while a run is still on the stack (the program ending from another
     // window): the run's objects must outlive it, so the window goes once it returns.
     if (event->type() == QEvent::DeferredDelete && working_) {

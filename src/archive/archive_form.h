@@ -21,20 +21,20 @@ namespace vvc::gui {
 
 class PictureButton;
 
-class ArchiveForm : public Form {
+class ArchiveWindow : public Form {
     Q_OBJECT
 public:
-    explicit ArchiveForm(Forms& forms);
+    explicit ArchiveWindow(Forms& forms);
 
-    QLabel* lblStatus;           // where the files go; what is being done during a run
-    QProgressBar* ProgressBar1;  // shown during a run, 0 to kWhole
-    PictureButton* BtnCancel;    // shown during a run
+    QLabel* statusLabel;           // where the files go; what is being done during a run
+    QProgressBar* progressBar;  // shown during a run, 0 to kWhole
+    PictureButton* cancelButton;    // shown during a run
 
     static constexpr int kWhole = 1000;
 
     bool working() const { return working_; }
     // Asks the run to stop at its next progress report.
-    void BtnCancel_Click();
+    void onCancel();
 
 protected:
     // Places the status text and, below it, the progress bar with CANCEL at its right

@@ -31,72 +31,72 @@ ExportResult NoExportFolder() {
 
 }  // namespace
 
-ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std::string& path, bool encrypt,
+ExportResult ExportTunnels(ZipBuilder& zipBuilder, const std::string& exportDir, const std::string& configDir, bool encrypt,
                            bool addComment) {
-    if (path.empty()) return NoConfigurationFolder();
-    if (Exportpath.empty()) return NoExportFolder();
+    if (configDir.empty()) return NoConfigurationFolder();
+    if (exportDir.empty()) return NoExportFolder();
     bool createdFolder = false;
     try {
-        if (!platform::DirectoryExists(Exportpath)) {
-            platform::CreateDirectory(Exportpath);
+        if (!platform::DirectoryExists(exportDir)) {
+            platform::CreateDirectory(exportDir);
             createdFolder = true;
         }
     } catch (const std::exception& e) {
         return {false, std::string(kZippingFailed) + "\nThe export folder cannot be created.\n" + e.what()};
     }
-    ExportResult result = ExportTunnelsTo(m_cZ, Exportpath + kExportArchiveName, path, encrypt, addComment);
+    ExportResult result = ExportTunnelsTo(zipBuilder, exportDir + kExportArchiveName, configDir, encrypt, addComment);
     // A failed export leaves no empty folder of its own behind.
     if (!result.success && createdFolder) {
         std::error_code ec;
-        std::filesystem::remove(platform::NativePath(Exportpath), ec);  // only when still empty
+        std::filesystem::remove(platform::NativePath(exportDir), ec);  // only when still empty
     }
     return result;
 }
 
-ExportResult ExportTunnelsTo(cZip& m_cZ, const std::string& archiveFile, const std::string& path, bool encrypt,
+ExportResult ExportTunnelsTo(ZipBuilder& zipBuilder, const std::string& archiveFile, const std::string& configDir, bool encrypt,
                              bool addComment) {
-    if (path.empty()) return NoConfigurationFolder();
-    m_cZ.ZipFile(archiveFile);
-    m_cZ.Encrypt(encrypt);
-    m_cZ.AddComment(addComment);
-    m_cZ.BasePath(path.substr(0, path.size() - 1));
-    m_cZ.ClearFileSpecs();
-    m_cZ.AddFileSpec("*.pem");
-    m_cZ.AddFileSpec("*.ovpn");
-    m_cZ.StoreFolderNames(true);
-    m_cZ.RecurseSubDirs(true);
+    if (configDir.empty()) return NoConfigurationFolder();
+    zipBuilder.setZipFile(archiveFile);
+    zipBuilder.setEncrypt(encrypt);
+    zipBuilder.setAddComment(addComment);
+    zipBuilder.setBasePath(configDir.substr(0, configDir.size() - 1));
+    zipBuilder.clearFileSpecs();
+    zipBuilder.addFileSpec("*.pem");
+    zipBuilder.addFileSpec("*.ovpn");
+    zipBuilder.setStoreFolderNames(true);
+    zipBuilder.setRecurseSubDirs(true);
     // The window shows no library messages, but a failure should say why: listen for
     // the library's error while no one else does.
     std::string reason;
-    const bool listen = !m_cZ.Progress;
+    const bool listen = !zipBuilder.progress;
     if (listen) {
-        m_cZ.Progress = [&reason](std::int32_t, const std::string& sMsg) {
+        zipBuilder.progress = [&reason](std::int32_t, const std::string& message) {
             static const std::string kError = "zip error: ";
-            if (sMsg.rfind(kError, 0) == 0) reason = Sentence(sMsg.substr(kError.size()));
+            if (message.rfind(kError, 0) == 0) reason = Sentence(message.substr(kError.size()));
         };
     }
     struct Unhook {
-        cZip& zip;
+        ZipBuilder& zip;
         bool active;
         ~Unhook() {
-            if (active) zip.Progress = nullptr;
+            if (active) zip.progress = nullptr;
         }
-    } unhook{m_cZ, listen};
+    } unhook{zipBuilder, listen};
     try {
-        m_cZ.Zip();
+        zipBuilder.zip();
     } catch (const std::exception& e) {
         return {false, std::string(kZippingFailed) + "\n" + e.what()};
     }
-    if (m_cZ.Success()) return {true, kExportedTo + m_cZ.ZipFile()};
+    if (zipBuilder.succeeded()) return {true, kExportedTo + zipBuilder.zipFile()};
     return {false, reason.empty() ? std::string(kZippingFailed) : std::string(kZippingFailed) + "\n" + reason};
 }
 
-const char* PasswordPrompt(bool bConfirm) { return bConfirm ? kConfirmPassword : kEnterPassword; }
+const char* PasswordPrompt(bool confirm) { return confirm ? kConfirmPassword : kEnterPassword; }
 
-void AnswerRequest(const std::optional<std::string>& answer, std::string& out, bool& bCancel) {
+void AnswerRequest(const std::optional<std::string>& answer, std::string& out, bool& cancel) {
     std::string trimmed = answer ? detail::TrimSpaces(*answer) : std::string();
     if (trimmed.empty()) {
-        bCancel = true;
+        cancel = true;
         return;
     }
     out = trimmed;

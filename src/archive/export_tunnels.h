@@ -1,7 +1,7 @@
 #pragma once
 // The export of the SSL/TLS tunnels' files, without the window: every "*.ovpn" and
 // "*.pem" of the OpenVPN configuration folder and the folders below it, under their
-// relative paths, into Exportpath + "\varnook.zip". The export window wires its
+// relative paths, into exportDir + "\varnook.zip". The export window wires its
 // check boxes, its input boxes and its message boxes to these.
 #include <optional>
 #include <string>
@@ -22,25 +22,25 @@ struct ExportResult {
     std::string message;    // the message box text (code page)
 };
 
-// cmdSingleFile_Click without the window: creates the export folder when it does not
-// exist (its last folder only), sets up `m_cZ` (ZipFile, Encrypt, AddComment,
-// BasePath = `path` without its trailing backslash, the file specs "*.pem" and
-// "*.ovpn", StoreFolderNames and RecurseSubDirs) and runs Zip. The events of `m_cZ`
-// (password, comment) are the caller's. `path` is the configuration folder, ending
+// The export window's EXPORT without the window: creates the export folder when it does not
+// exist (its last folder only), sets up `zipBuilder` (zip file, encryption, comment,
+// base path = `configDir` without its trailing backslash, the file specs "*.pem" and
+// "*.ovpn", folder names kept, recursing) and runs zip(). The events of `zipBuilder`
+// (password, comment) are the caller's. `configDir` is the configuration folder, ending
 // with a backslash. Never throws for a failed export: the result says what to show.
-ExportResult ExportTunnels(cZip& m_cZ, const std::string& Exportpath, const std::string& path, bool encrypt,
+ExportResult ExportTunnels(ZipBuilder& zipBuilder, const std::string& exportDir, const std::string& configDir, bool encrypt,
                            bool addComment);
 
 // The same run into the archive `archiveFile` (a program path) instead; its folder
 // must exist.
-ExportResult ExportTunnelsTo(cZip& m_cZ, const std::string& archiveFile, const std::string& path, bool encrypt,
+ExportResult ExportTunnelsTo(ZipBuilder& zipBuilder, const std::string& archiveFile, const std::string& configDir, bool encrypt,
                              bool addComment);
 
 // The prompt of a password request.
-const char* PasswordPrompt(bool bConfirm);
+const char* PasswordPrompt(bool confirm);
 
 // Puts an input box answer (nullopt when the box was cancelled) into a request's
-// in/out parameters: spaces trimmed from both ends; nothing left sets bCancel.
-void AnswerRequest(const std::optional<std::string>& answer, std::string& out, bool& bCancel);
+// in/out parameters: spaces trimmed from both ends; nothing left sets cancel.
+void AnswerRequest(const std::optional<std::string>& answer, std::string& out, bool& cancel);
 
 }  // namespace vvc::archive

@@ -3,8 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
-#include "app/main_window.h"
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "archive/archive_files.h"
 #include "archive/export_tunnels.h"
 #include "common/file_helpers.h"
@@ -15,10 +14,7 @@
 
 namespace vvc::gui {
 
-frmZip& Forms::exportWindow() { return get<frmZip>(); }
-
-// The main window's Export menu entry (Ctrl+E).
-void Form1::ShowExportWindow() { forms().show(forms().exportWindow()); }
+ExportWindow& Forms::exportWindow() { return get<ExportWindow>(); }
 
 namespace {
 
@@ -33,78 +29,78 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption) 
 
 }  // namespace
 
-frmZip::frmZip(Forms& forms) : ArchiveForm(forms) {
+ExportWindow::ExportWindow(Forms& forms) : ArchiveWindow(forms) {
     setObjectName(QStringLiteral("frmZip"));
     setWindowTitle(QStringLiteral("Export tunnels"));
     setClientSizeTwips(7485, 4455);
 
-    auto* Shape1 = new Shape(this, "Shape1");
-    PlaceTwips(Shape1, 1320, 1440, 4845, 990);
-    Shape1->lower();
-    auto* Image1 = new Emblem(this, "Image1");
-    PlaceTwips(Image1, 300, 240, 780, 780);
-    auto* Image2 = new Rule(this, "Image2");
-    PlaceTwips(Image2, 300, 3675, 6885, 90);
+    auto* optionPanel = new Shape(this, "Shape1");
+    PlaceTwips(optionPanel, 1320, 1440, 4845, 990);
+    optionPanel->lower();
+    auto* emblem = new Emblem(this, "Image1");
+    PlaceTwips(emblem, 300, 240, 780, 780);
+    auto* rule = new Rule(this, "Image2");
+    PlaceTwips(rule, 300, 3675, 6885, 90);
 
-    Label2 = MakeTitle(this, "Label2", QStringLiteral("EXPORT"));
-    PlaceTwips(Label2, 1320, 360, 4845, 480);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("Export your tunnels"));
-    Label1->setFont(look::HeadingFont(this));
-    PlaceTwips(Label1, 1320, 1020, 4845, 300);
+    titleLabel = MakeTitle(this, "Label2", QStringLiteral("EXPORT"));
+    PlaceTwips(titleLabel, 1320, 360, 4845, 480);
+    captionLabel = MakeLabel(this, "Label1", QStringLiteral("Export your tunnels"));
+    captionLabel->setFont(look::HeadingFont(this));
+    PlaceTwips(captionLabel, 1320, 1020, 4845, 300);
 
-    chkEncrypt = MakeCheck(this, "chkEncrypt", QStringLiteral("En&crypt"));
-    PlaceTwips(chkEncrypt, 1560, 1560, 4400, 330);
-    chkAddComment = MakeCheck(this, "chkAddComment", QStringLiteral("Add &Comment"));
-    PlaceTwips(chkAddComment, 1560, 1980, 4400, 330);
+    encryptBox = MakeCheck(this, "chkEncrypt", QStringLiteral("En&crypt"));
+    PlaceTwips(encryptBox, 1560, 1560, 4400, 330);
+    commentBox = MakeCheck(this, "chkAddComment", QStringLiteral("Add &Comment"));
+    PlaceTwips(commentBox, 1560, 1980, 4400, 330);
 
     placeProgressRow(1320, 2550, 4845, 510);
 
-    BtnHelp = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
-    PlaceTwips(BtnHelp, 1320, 3855, 1095, 400);
-    cmdSingleFile = new PictureButton(QStringLiteral("EXPORT"), this, "cmdSingleFile");
-    PlaceTwips(cmdSingleFile, 3975, 3855, 1095, 400);
-    BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
-    PlaceTwips(BTNClose, 5070, 3855, 1095, 400);
+    helpButton = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
+    PlaceTwips(helpButton, 1320, 3855, 1095, 400);
+    exportButton = new PictureButton(QStringLiteral("EXPORT"), this, "cmdSingleFile");
+    PlaceTwips(exportButton, 3975, 3855, 1095, 400);
+    closeButton = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
+    PlaceTwips(closeButton, 5070, 3855, 1095, 400);
 
-    setTabChain({chkEncrypt, chkAddComment, BtnCancel, BtnHelp, cmdSingleFile, BTNClose});
-    setEscapeButton(BTNClose);
-    setWorkControls({chkEncrypt, chkAddComment, cmdSingleFile, BTNClose});
-    cmdSingleFile->setFocus();
+    setTabChain({encryptBox, commentBox, cancelButton, helpButton, exportButton, closeButton});
+    setEscapeButton(closeButton);
+    setWorkControls({encryptBox, commentBox, exportButton, closeButton});
+    exportButton->setFocus();
 
-    on(cmdSingleFile, &QAbstractButton::clicked, [this] { cmdSingleFile_Click(); });
-    on(BtnHelp, &QAbstractButton::clicked, [this] { BtnHelp_Click(); });
-    on(BTNClose, &QAbstractButton::clicked, [this] { BTNClose_Click(); });
+    on(exportButton, &QAbstractButton::clicked, [this] { onExport(); });
+    on(helpButton, &QAbstractButton::clicked, [this] { onHelp(); });
+    on(closeButton, &QAbstractButton::clicked, [this] { onClose(); });
 }
 
-frmZip::~frmZip() = default;
+ExportWindow::~ExportWindow() = default;
 
-void frmZip::Form_Load() {
-    m_cZ = std::make_shared<archive::cZip>();
-    QPointer<frmZip> self(this);
-    m_cZ->PasswordRequest = [self](std::string& sPassword, std::int32_t lMax, bool bConfirm, bool& bCancel) {
-        if (self) self->m_cZ_PasswordRequest(sPassword, lMax, bConfirm, bCancel);
-        else bCancel = true;
+void ExportWindow::load() {
+    zipBuilder = std::make_shared<archive::ZipBuilder>();
+    QPointer<ExportWindow> self(this);
+    zipBuilder->passwordRequest = [self](std::string& password, std::int32_t lMax, bool confirm, bool& cancel) {
+        if (self) self->onPasswordRequest(password, lMax, confirm, cancel);
+        else cancel = true;
     };
-    m_cZ->CommentRequest = [self](std::string& sComment, bool& bCancel) {
-        if (self) self->m_cZ_CommentRequest(sComment, bCancel);
-        else bCancel = true;
+    zipBuilder->commentRequest = [self](std::string& comment, bool& cancel) {
+        if (self) self->onCommentRequest(comment, cancel);
+        else cancel = true;
     };
-    m_cZ->Advance = [self](std::int32_t lPerMille, bool& bCancel) {
-        if (self) self->m_cZ_Advance(lPerMille, bCancel);
-        else bCancel = true;
+    zipBuilder->advance = [self](std::int32_t perMille, bool& cancel) {
+        if (self) self->onAdvance(perMille, cancel);
+        else cancel = true;
     };
-    archivePath_ = Q(forms().main().Exportpath + archive::kExportArchiveName);
+    archivePath_ = Q(forms().main().exportDir + archive::kExportArchiveName);
     setIdleStatus(QStringLiteral("The archive is written to:\n") + archivePath_);
 }
 
-void frmZip::cmdSingleFile_Click() {
+void ExportWindow::onExport() {
     if (working()) return;
     // Copies: the main window may restart while the run lets events through.
-    const std::string Exportpath = forms().main().Exportpath;
-    const std::string path = forms().main().path;
-    const std::shared_ptr<archive::cZip> zip = m_cZ;  // alive for the whole run
+    const std::string exportDir = forms().main().exportDir;
+    const std::string configDir = forms().main().configDir;
+    const std::shared_ptr<archive::ZipBuilder> zip = zipBuilder;  // alive for the whole run
     const archive::ExportResult result =
-        archive::ExportTunnels(*zip, Exportpath, path, chkEncrypt->isChecked(), chkAddComment->isChecked());
+        archive::ExportTunnels(*zip, exportDir, configDir, encryptBox->isChecked(), commentBox->isChecked());
     const bool cancelled = cancelRequested();
     if (!endWork()) return;
     if (!result.success && cancelled) {
@@ -114,26 +110,26 @@ void frmZip::cmdSingleFile_Click() {
     dialogs().message(result.message, kTitle, Buttons::Ok, result.success ? Icon::Information : Icon::Exclamation);
 }
 
-void frmZip::m_cZ_PasswordRequest(std::string& sPassword, std::int32_t /*lMaxPasswordLength*/, bool bConfirm,
-                                  bool& bCancel) {
+void ExportWindow::onPasswordRequest(std::string& password, std::int32_t /*maxLength*/, bool confirm,
+                                  bool& cancel) {
     // Typed masked: nobody looking over the shoulder reads the archive's password.
-    std::optional<std::string> answer = dialogs().input(archive::PasswordPrompt(bConfirm), {}, {}, /*masked=*/true);
-    archive::AnswerRequest(answer, sPassword, bCancel);
+    std::optional<std::string> answer = dialogs().input(archive::PasswordPrompt(confirm), {}, {}, /*masked=*/true);
+    archive::AnswerRequest(answer, password, cancel);
     if (answer) archive::detail::Wipe(*answer);
 }
 
-void frmZip::m_cZ_CommentRequest(std::string& sComment, bool& bCancel) {
-    archive::AnswerRequest(dialogs().input(archive::kEnterComment), sComment, bCancel);
+void ExportWindow::onCommentRequest(std::string& comment, bool& cancel) {
+    archive::AnswerRequest(dialogs().input(archive::kEnterComment), comment, cancel);
 }
 
-void frmZip::m_cZ_Advance(std::int32_t lPerMille, bool& bCancel) {
-    if (!advance(lPerMille, QStringLiteral("Packing the tunnel files into:\n") + archivePath_)) bCancel = true;
+void ExportWindow::onAdvance(std::int32_t perMille, bool& cancel) {
+    if (!advance(perMille, QStringLiteral("Packing the tunnel files into:\n") + archivePath_)) cancel = true;
 }
 
-void frmZip::BtnHelp_Click() { RunBrowser(HelpPage(forms().main().help)); }
+void ExportWindow::onHelp() { RunBrowser(HelpPage(forms().main().helpDir)); }
 
-void frmZip::BTNClose_Click() {
-    (void)forms().form1();
+void ExportWindow::onClose() {
+    (void)forms().mainWindowLink();
     forms().unload(*this);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// frmZip, "Export tunnels": packs every "*.ovpn" and "*.pem" file of the OpenVPN
-// configuration folder and the folders below it into Exportpath + "\varnook.zip",
+// ExportWindow, "Export tunnels": packs every "*.ovpn" and "*.pem" file of the OpenVPN
+// configuration folder and the folders below it into exportDir + "\varnook.zip",
 // optionally encrypted (the password typed twice, masked) and with an archive
 // comment. The work is the export core's (export_tunnels.h); this window wires its
 // check boxes, its input boxes, its messages and its progress bar to it.
@@ -15,34 +15,34 @@ class QCheckBox;
 
 namespace vvc::gui {
 
-class frmZip : public ArchiveForm {
+class ExportWindow : public ArchiveWindow {
     Q_OBJECT
 public:
-    explicit frmZip(Forms& forms);
-    ~frmZip() override;
+    explicit ExportWindow(Forms& forms);
+    ~ExportWindow() override;
 
-    QLabel* Label2;  // "EXPORT"
-    QLabel* Label1;  // "Export your tunnels"
-    QCheckBox* chkEncrypt;
-    QCheckBox* chkAddComment;
-    PictureButton* cmdSingleFile;  // runs the export
-    PictureButton* BtnHelp;
-    PictureButton* BTNClose;
+    QLabel* titleLabel;  // "EXPORT"
+    QLabel* captionLabel;  // "Export your tunnels"
+    QCheckBox* encryptBox;
+    QCheckBox* commentBox;
+    PictureButton* exportButton;  // runs the export
+    PictureButton* helpButton;
+    PictureButton* closeButton;
 
     // The window's archive builder: a new one each time the window loads. Shared, so
     // a run keeps it alive even when the window goes during the run.
-    std::shared_ptr<archive::cZip> m_cZ;
+    std::shared_ptr<archive::ZipBuilder> zipBuilder;
 
-    void cmdSingleFile_Click();
-    void BtnHelp_Click();
-    void BTNClose_Click();
+    void onExport();
+    void onHelp();
+    void onClose();
 
-    void m_cZ_PasswordRequest(std::string& sPassword, std::int32_t lMaxPasswordLength, bool bConfirm, bool& bCancel);
-    void m_cZ_CommentRequest(std::string& sComment, bool& bCancel);
-    void m_cZ_Advance(std::int32_t lPerMille, bool& bCancel);
+    void onPasswordRequest(std::string& password, std::int32_t maxLength, bool confirm, bool& cancel);
+    void onCommentRequest(std::string& comment, bool& cancel);
+    void onAdvance(std::int32_t perMille, bool& cancel);
 
 protected:
-    void Form_Load() override;
+    void load() override;
 
 private:
     QString archivePath_;  // shown in the status text

@@ -3,8 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/main_window.h"
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "archive/archive_files.h"
 #include "archive/zip_extract.h"
 #include "common/file_helpers.h"
@@ -15,10 +14,7 @@
 
 namespace vvc::gui {
 
-frmunzipper& Forms::importWindow() { return get<frmunzipper>(); }
-
-// The main window's Import menu entry (Ctrl+I).
-void Form1::ShowImportWindow() { forms().show(forms().importWindow()); }
+ImportWindow& Forms::importWindow() { return get<ImportWindow>(); }
 
 namespace {
 
@@ -44,86 +40,86 @@ std::string OverwriteQuestion(const std::vector<std::string>& files) {
 
 }  // namespace
 
-frmunzipper::frmunzipper(Forms& forms) : ArchiveForm(forms) {
+ImportWindow::ImportWindow(Forms& forms) : ArchiveWindow(forms) {
     setObjectName(QStringLiteral("frmunzipper"));
     setWindowTitle(QStringLiteral("Import"));
     setClientSizeTwips(7485, 4215);
 
-    auto* Shape1 = new Shape(this, "Shape1");
-    PlaceTwips(Shape1, 1320, 1380, 4845, 780);
-    auto* Image1 = new Emblem(this, "Image1");
-    PlaceTwips(Image1, 300, 240, 780, 780);
-    auto* Image2 = new Rule(this, "Image2");
-    PlaceTwips(Image2, 300, 3435, 6885, 90);
+    auto* pathPanel = new Shape(this, "Shape1");
+    PlaceTwips(pathPanel, 1320, 1380, 4845, 780);
+    auto* emblem = new Emblem(this, "Image1");
+    PlaceTwips(emblem, 300, 240, 780, 780);
+    auto* rule = new Rule(this, "Image2");
+    PlaceTwips(rule, 300, 3435, 6885, 90);
 
-    Label2 = MakeTitle(this, "Label2", QStringLiteral("IMPORT"));
-    PlaceTwips(Label2, 1320, 360, 4845, 480);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("&Zip archive to import"));
-    Label1->setAccessibleName(QStringLiteral("Zip archive to import"));
-    Label1->setFont(look::HeadingFont(this));
-    PlaceTwips(Label1, 1320, 1020, 4845, 300);
+    titleLabel = MakeTitle(this, "Label2", QStringLiteral("IMPORT"));
+    PlaceTwips(titleLabel, 1320, 360, 4845, 480);
+    archivePathLabel = MakeLabel(this, "Label1", QStringLiteral("&Zip archive to import"));
+    archivePathLabel->setAccessibleName(QStringLiteral("Zip archive to import"));
+    archivePathLabel->setFont(look::HeadingFont(this));
+    PlaceTwips(archivePathLabel, 1320, 1020, 4845, 300);
 
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(QStringLiteral("Zip archive to import"));
-    PlaceTwips(Text1, 1500, 1590, 3420, 360);
-    Label1->setBuddy(Text1);
-    Command1 = new PictureButton(QStringLiteral("BROWSE"), this, "Command1");
-    PlaceTwips(Command1, 4980, 1570, 1095, 400);
+    archivePathEdit = new QLineEdit(this);
+    archivePathEdit->setObjectName(QStringLiteral("Text1"));
+    archivePathEdit->setAccessibleName(QStringLiteral("Zip archive to import"));
+    PlaceTwips(archivePathEdit, 1500, 1590, 3420, 360);
+    archivePathLabel->setBuddy(archivePathEdit);
+    browseButton = new PictureButton(QStringLiteral("BROWSE"), this, "Command1");
+    PlaceTwips(browseButton, 4980, 1570, 1095, 400);
 
     placeProgressRow(1320, 2280, 4845, 510);
 
-    BtnHelp = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
-    PlaceTwips(BtnHelp, 1320, 3615, 1095, 400);
-    Command2 = new PictureButton(QStringLiteral("IMPORT"), this, "Command2");
-    PlaceTwips(Command2, 3975, 3615, 1095, 400);
-    BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
-    PlaceTwips(BTNClose, 5070, 3615, 1095, 400);
+    helpButton = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
+    PlaceTwips(helpButton, 1320, 3615, 1095, 400);
+    importButton = new PictureButton(QStringLiteral("IMPORT"), this, "Command2");
+    PlaceTwips(importButton, 3975, 3615, 1095, 400);
+    closeButton = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
+    PlaceTwips(closeButton, 5070, 3615, 1095, 400);
 
-    setTabChain({Text1, Command1, BtnCancel, BtnHelp, Command2, BTNClose});
-    setEscapeButton(BTNClose);
-    setWorkControls({Text1, Command1, Command2, BTNClose});
-    Text1->setFocus();
+    setTabChain({archivePathEdit, browseButton, cancelButton, helpButton, importButton, closeButton});
+    setEscapeButton(closeButton);
+    setWorkControls({archivePathEdit, browseButton, importButton, closeButton});
+    archivePathEdit->setFocus();
 
-    on(Command1, &QAbstractButton::clicked, [this] { Command1_Click(); });
-    on(Command2, &QAbstractButton::clicked, [this] { Command2_Click(); });
+    on(browseButton, &QAbstractButton::clicked, [this] { onBrowse(); });
+    on(importButton, &QAbstractButton::clicked, [this] { onImport(); });
     // Enter in the path box imports, as the IMPORT button does.
-    on(Text1, &QLineEdit::returnPressed, [this] { Command2_Click(); });
-    on(BtnHelp, &QAbstractButton::clicked, [this] { BtnHelp_Click(); });
-    on(BTNClose, &QAbstractButton::clicked, [this] { BTNClose_Click(); });
+    on(archivePathEdit, &QLineEdit::returnPressed, [this] { onImport(); });
+    on(helpButton, &QAbstractButton::clicked, [this] { onHelp(); });
+    on(closeButton, &QAbstractButton::clicked, [this] { onClose(); });
 }
 
-frmunzipper::~frmunzipper() = default;
+ImportWindow::~ImportWindow() = default;
 
-void frmunzipper::Form_Load() {
-    CommonDialog1.InitDir = forms().main().Exportpath;
-    setIdleStatus(QStringLiteral("The files are copied into:\n") + Q(WithoutTrailingBackslash(forms().main().path)));
+void ImportWindow::load() {
+    archiveDialog.InitDir = forms().main().exportDir;
+    setIdleStatus(QStringLiteral("The files are copied into:\n") + Q(WithoutTrailingBackslash(forms().main().configDir)));
 }
 
-void frmunzipper::Command1_Click() {
+void ImportWindow::onBrowse() {
     // The dialog holds the file last chosen and opens where it lies, as the SSL/TLS
     // editor's does; the export folder the first time.
-    OpenFileRequest request{{}, CommonDialog1.Filter, CommonDialog1.InitDir, CommonDialog1.FileName};
+    OpenFileRequest request{{}, archiveDialog.Filter, archiveDialog.InitDir, archiveDialog.FileName};
     if (!request.fileName.empty()) request.initialDir.clear();
-    if (auto chosen = dialogs().openFile(request)) CommonDialog1.FileName = *chosen;
+    if (auto chosen = dialogs().openFile(request)) archiveDialog.FileName = *chosen;
     // Cancel leaves the name the dialog held before (none the first time).
-    Text1->setText(Q(CommonDialog1.FileName));
+    archivePathEdit->setText(Q(archiveDialog.FileName));
 }
 
-void frmunzipper::Command2_Click() {
+void ImportWindow::onImport() {
     if (working()) return;
-    const std::optional<std::string> source = ToCodePage(Text1->text());
+    const std::optional<std::string> source = ToCodePage(archivePathEdit->text());
     if (!source) {
         dialogs().message("This program cannot use a file whose name holds such characters. Please rename the file "
                           "or choose another one.",
                           kTitle, Buttons::Ok, Icon::Exclamation);
         return;
     }
-    (void)vbExtractZIP(*source, forms().main().path);
+    (void)ExtractArchive(*source, forms().main().configDir);
 }
 
-bool frmunzipper::vbExtractZIP(const std::string& sSource, const std::string& sDest) {
-    const QString status = QStringLiteral("Copying the files into:\n") + Q(WithoutTrailingBackslash(sDest));
+bool ImportWindow::ExtractArchive(const std::string& source, const std::string& destination) {
+    const QString status = QStringLiteral("Copying the files into:\n") + Q(WithoutTrailingBackslash(destination));
     bool stop = false;
     archive::ExtractHandler handler;
     handler.password = [this](const std::string& entry, bool wrongBefore, std::string& password) {
@@ -149,8 +145,8 @@ bool frmunzipper::vbExtractZIP(const std::string& sSource, const std::string& sD
     };
     handler.cancel = [&stop] { return stop; };
 
-    const std::string dest = sDest;  // a copy: the main window may restart meanwhile
-    const archive::ExtractResult result = archive::vbExtractZIP(sSource, dest, handler);
+    const std::string dest = destination;  // a copy: the main window may restart meanwhile
+    const archive::ExtractResult result = archive::ExtractArchive(source, dest, handler);
     if (!endWork()) return result.ok();
 
     switch (result.status) {
@@ -160,7 +156,7 @@ bool frmunzipper::vbExtractZIP(const std::string& sSource, const std::string& sD
     case archive::ExtractStatus::Done:
         // The imported tunnels show in the main window's list at once.
         if (!result.written.empty())
-            if (Form1* main = forms().find<Form1>()) main->Checkbtn(forms().main().ConfiguredKind);
+            if (MainWindowLink* main = forms().loadedMainWindowLink()) main->refreshTunnelList(forms().main().configuredKind);
         dialogs().message(result.message, kTitle, Buttons::Ok, Icon::Information);
         return true;
     case archive::ExtractStatus::Cancelled:
@@ -172,10 +168,10 @@ bool frmunzipper::vbExtractZIP(const std::string& sSource, const std::string& sD
     }
 }
 
-void frmunzipper::BtnHelp_Click() { RunBrowser(HelpPage(forms().main().help)); }
+void ImportWindow::onHelp() { RunBrowser(HelpPage(forms().main().helpDir)); }
 
-void frmunzipper::BTNClose_Click() {
-    (void)forms().form1();
+void ImportWindow::onClose() {
+    (void)forms().mainWindowLink();
     forms().unload(*this);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// frmunzipper, "Import": copies the files of a zip archive, with their folders,
+// ImportWindow, "Import": copies the files of a zip archive, with their folders,
 // into the OpenVPN configuration folder, so the tunnels it holds become the
 // client's tunnels; the main window's list is rebuilt afterwards. The extraction is
 // the core's (zip_extract.h): entries that would land outside the folder are
@@ -13,39 +13,39 @@ class QLineEdit;
 
 namespace vvc::gui {
 
-class frmunzipper : public ArchiveForm {
+class ImportWindow : public ArchiveWindow {
     Q_OBJECT
 public:
-    explicit frmunzipper(Forms& forms);
-    ~frmunzipper() override;
+    explicit ImportWindow(Forms& forms);
+    ~ImportWindow() override;
 
-    QLabel* Label2;           // "IMPORT"
-    QLabel* Label1;           // the caption of Text1
-    QLineEdit* Text1;         // path of the archive to import
-    PictureButton* Command1;  // BROWSE: chooses the archive
-    PictureButton* Command2;  // IMPORT: runs the import
-    PictureButton* BtnHelp;
-    PictureButton* BTNClose;
+    QLabel* titleLabel;           // "IMPORT"
+    QLabel* archivePathLabel;           // the caption of archivePathEdit
+    QLineEdit* archivePathEdit;         // path of the archive to import
+    PictureButton* browseButton;  // BROWSE: chooses the archive
+    PictureButton* importButton;  // IMPORT: runs the import
+    PictureButton* helpButton;
+    PictureButton* closeButton;
 
-    // The file dialog's settings: filter, initial folder (Exportpath, set at load)
+    // The file dialog's settings: filter, initial folder (exportDir, set at load)
     // and the file name it holds (the last one chosen).
     struct {
         std::string Filter = "Zip Files (*.zip)|*.zip";
         std::string InitDir;
         std::string FileName;
-    } CommonDialog1;
+    } archiveDialog;
 
-    void Command1_Click();
-    void Command2_Click();
-    void BtnHelp_Click();
-    void BTNClose_Click();
+    void onBrowse();
+    void onImport();
+    void onHelp();
+    void onClose();
 
-    // Extracts the archive sSource into the folder sDest and tells the user how it
+    // Extracts the archive source into the folder destination and tells the user how it
     // went. True when the files were imported.
-    bool vbExtractZIP(const std::string& sSource, const std::string& sDest);
+    bool ExtractArchive(const std::string& source, const std::string& destination);
 
 protected:
-    void Form_Load() override;
+    void load() override;
 };
 
 }  // namespace vvc::gui

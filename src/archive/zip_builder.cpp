@@ -22,20 +22,20 @@ bool TakeText(const char* text, std::int32_t length, std::string& out) {
 
 }  // namespace
 
-cZip::cZip() {
-    StoreDirectories(false);
-    StoreFolderNames(false);
-    RecurseSubDirs(false);
+ZipBuilder::ZipBuilder() {
+    setStoreDirectories(false);
+    setStoreFolderNames(false);
+    setRecurseSubDirs(false);
 }
 
-std::int32_t cZip::MessageLevel() const {
+std::int32_t ZipBuilder::messageLevel() const {
     if (options_.allMessages != 0) return kZipMessagesAll;
     if (options_.fewMessages != 0) return kZipMessagesProblems;
     return kZipMessagesNormal;
 }
 
-void cZip::MessageLevel(std::int32_t eLevel) {
-    switch (eLevel) {
+void ZipBuilder::setMessageLevel(std::int32_t level) {
+    switch (level) {
         case kZipMessagesAll: options_.allMessages = 1; options_.fewMessages = 0; break;
         case kZipMessagesProblems: options_.allMessages = 0; options_.fewMessages = 1; break;
         case kZipMessagesNormal: options_.allMessages = 0; options_.fewMessages = 0; break;
@@ -43,15 +43,15 @@ void cZip::MessageLevel(std::int32_t eLevel) {
     }
 }
 
-std::string cZip::FileSpec(std::int32_t nIndex) const {
-    if (nIndex < 1 || nIndex > FileSpecCount()) throw SubscriptOutOfRange();
-    return specs_[static_cast<std::size_t>(nIndex - 1)];
+std::string ZipBuilder::fileSpec(std::int32_t index) const {
+    if (index < 1 || index > fileSpecCount()) throw SubscriptOutOfRange();
+    return specs_[static_cast<std::size_t>(index - 1)];
 }
 
-void cZip::Zip() {
+void ZipBuilder::zip() {
     result_ = 0;
     try {
-        result_ = RunZipArchive(*this, options_, specs_, FileSpecCount());
+        result_ = RunZipArchive(*this, options_, specs_, fileSpecCount());
     } catch (...) {
         // A run that could not start is no success.
         result_ = kZpErrParams;
@@ -59,20 +59,20 @@ void cZip::Zip() {
     }
 }
 
-std::int32_t cZip::Delete() {
+std::int32_t ZipBuilder::deleteEntries() {
     options_.deleteEntries = 1;
     struct Reset {
         ZipOptions& o;
         ~Reset() { o.deleteEntries = 0; }
     } reset{options_};
-    return RunZipArchive(*this, options_, specs_, FileSpecCount());
+    return RunZipArchive(*this, options_, specs_, fileSpecCount());
 }
 
-namespace mZip {
+namespace zip_run {
 
-cZip* CurrentZip = nullptr;
-bool ZipCancelled = false;
-bool PasswordAsked = false;
+ZipBuilder* currentBuilder = nullptr;
+bool cancelled = false;
+bool passwordGiven = false;
 
 std::string ConvertSlashes(std::string message) {
     std::replace(message.begin(), message.end(), '/', '\\');
@@ -83,9 +83,9 @@ std::int32_t ZipPrintCallback(const char* text, std::int32_t length) {
     std::string message;
     if (!TakeText(text, length, message)) return 0;
     message = ConvertSlashes(std::move(message));
-    if (CurrentZip && CurrentZip->Progress) {
+    if (currentBuilder && currentBuilder->progress) {
         try {
-            CurrentZip->Progress(1, message);
+            currentBuilder->progress(1, message);
         } catch (...) {
         }
     }
@@ -95,85 +95,85 @@ std::int32_t ZipPrintCallback(const char* text, std::int32_t length) {
 std::int32_t ZipServiceCallback(const char* text, std::int32_t length) {
     std::string message;
     if (!TakeText(text, length, message)) return 0;
-    bool bCancel = false;
-    if (CurrentZip && CurrentZip->Cancel) {
+    bool cancel = false;
+    if (currentBuilder && currentBuilder->cancelCheck) {
         try {
-            CurrentZip->Cancel(message, bCancel);
+            currentBuilder->cancelCheck(message, cancel);
         } catch (...) {
         }
     }
-    if (bCancel) {
-        ZipCancelled = true;
+    if (cancel) {
+        cancelled = true;
         return 1;
     }
     return 0;
 }
 
 std::int32_t ZipWorkCallback(std::int32_t perMille) {
-    bool bCancel = false;
-    if (CurrentZip && CurrentZip->Advance) {
+    bool cancel = false;
+    if (currentBuilder && currentBuilder->advance) {
         try {
-            CurrentZip->Advance(perMille, bCancel);
+            currentBuilder->advance(perMille, cancel);
         } catch (...) {
         }
     }
-    if (bCancel) {
-        ZipCancelled = true;
+    if (cancel) {
+        cancelled = true;
         return 1;
     }
     return 0;
 }
 
 std::int32_t ZipCommentCallback(char* buffer) {
-    if (ZipCancelled) return 1;
-    std::string sComment;
-    bool bCancel = false;
-    if (CurrentZip && CurrentZip->CommentRequest) {
+    if (cancelled) return 1;
+    std::string comment;
+    bool cancel = false;
+    if (currentBuilder && currentBuilder->commentRequest) {
         try {
-            CurrentZip->CommentRequest(sComment, bCancel);
+            currentBuilder->commentRequest(comment, cancel);
         } catch (...) {
         }
     }
-    sComment = detail::TrimSpaces(sComment);
-    if (sComment.empty() || bCancel) {
-        ZipCancelled = true;
+    comment = detail::TrimSpaces(comment);
+    if (comment.empty() || cancel) {
+        cancelled = true;
         return 1;
     }
-    const std::size_t n = std::min<std::size_t>(sComment.size(), 255);
+    const std::size_t n = std::min<std::size_t>(comment.size(), 255);
     if (buffer) {
-        std::memcpy(buffer, sComment.data(), n);
+        std::memcpy(buffer, comment.data(), n);
         buffer[n] = '\0';
     }
     return 0;
 }
 
 std::int32_t ZipPasswordCallback(char* buffer, std::int32_t size, std::int32_t, std::int32_t) {
-    if (ZipCancelled) return 1;
-    std::string sPassword;
-    bool bCancel = false;
-    if (CurrentZip && CurrentZip->PasswordRequest) {
+    if (cancelled) return 1;
+    std::string password;
+    bool cancel = false;
+    if (currentBuilder && currentBuilder->passwordRequest) {
         try {
-            CurrentZip->PasswordRequest(sPassword, size, PasswordAsked, bCancel);
+            currentBuilder->passwordRequest(password, size, passwordGiven, cancel);
         } catch (...) {
         }
     }
-    sPassword = detail::TrimSpaces(sPassword);
-    if (sPassword.empty() || bCancel) {
-        ZipCancelled = true;
+    password = detail::TrimSpaces(password);
+    if (password.empty() || cancel) {
+        cancelled = true;
         return 1;
     }
     if (buffer) {
         for (std::int32_t i = 0; i < size && i <= 255; ++i) {
             const auto at = static_cast<std::size_t>(i);
-            buffer[i] = at < sPassword.size() ? sPassword[at] : '\0';
+            buffer[i] = at < password.size() ? password[at] : '\0';
         }
     }
-    std::fill(sPassword.begin(), sPassword.end(), '\0');
-    PasswordAsked = true;
+    std::fill(password.begin(), password.end(), '\0');
+    passwordGiven = true;
     return 0;
 }
 
-}  // namespace mZip
+}  // namespace zip_run
 
 namespace {
 
@@ -200,22 +200,22 @@ std::string ResolvedFrom(const std::string& base, const std::string& path) {
 
 }  // namespace
 
-std::int32_t RunZipArchive(cZip& zip, ZipOptions& options, const std::vector<std::string>& specs, std::int32_t count) {
-    mZip::ZipCancelled = false;
-    mZip::PasswordAsked = false;
-    mZip::CurrentZip = &zip;
+std::int32_t RunZipArchive(ZipBuilder& zip, ZipOptions& options, const std::vector<std::string>& specs, std::int32_t count) {
+    zip_run::cancelled = false;
+    zip_run::passwordGiven = false;
+    zip_run::currentBuilder = &zip;
 
     // The file specs are found from the base folder; the program's current folder is
     // never changed (a folder held as current cannot be removed while we run).
     const std::string base = options.rootDir.value_or(std::string());
     const bool hasBase = !detail::TrimSpaces(base).empty();
     if (hasBase && !platform::DirectoryExists(base)) throw FileError(base, "The folder does not exist");
-    const std::string archive = hasBase ? ResolvedFrom(base, zip.ZipFile()) : zip.ZipFile();
+    const std::string archive = hasBase ? ResolvedFrom(base, zip.zipFile()) : zip.zipFile();
 
-    ZipCallbacks callbacks{mZip::ZipPrintCallback, mZip::ZipCommentCallback, mZip::ZipPasswordCallback,
-                           mZip::ZipServiceCallback};
+    ZipCallbacks callbacks{zip_run::ZipPrintCallback, zip_run::ZipCommentCallback, zip_run::ZipPasswordCallback,
+                           zip_run::ZipServiceCallback};
     ZpInit(&callbacks);
-    ZpSetWorkCallback(mZip::ZipWorkCallback);
+    ZpSetWorkCallback(zip_run::ZipWorkCallback);
 
     ZipOptions record = options;
     ZpSetOptions(&record);

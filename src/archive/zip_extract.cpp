@@ -763,8 +763,8 @@ bool IsTunnelFile(const std::string& fileName) {
     return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
 }
 
-ExtractResult vbExtractZIP(const std::string& sSource, const std::string& sDest, const ExtractHandler& handler) {
-    Extraction extraction(sSource, sDest, handler);
+ExtractResult ExtractArchive(const std::string& source, const std::string& destination, const ExtractHandler& handler) {
+    Extraction extraction(source, destination, handler);
     return extraction.Run();
 }
 

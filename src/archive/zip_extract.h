@@ -84,8 +84,8 @@ struct ExtractResult {
     bool ok() const { return status == ExtractStatus::Done; }
 };
 
-// Extracts the archive `sSource` into the folder `sDest` (program paths, code page;
-// `sDest` with or without a trailing backslash). Never throws for a failed import.
-ExtractResult vbExtractZIP(const std::string& sSource, const std::string& sDest, const ExtractHandler& handler);
+// Extracts the archive `source` into the folder `destination` (program paths, code page;
+// `destination` with or without a trailing backslash). Never throws for a failed import.
+ExtractResult ExtractArchive(const std::string& source, const std::string& destination, const ExtractHandler& handler);
 
 }  // namespace vvc::archive

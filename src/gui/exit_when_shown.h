@@ -1,6 +1,6 @@
 #pragma once
 // For start-up measurements only (bench/): ends the program as soon as the window
-// named Form1 has painted for the first time. The program and the benchmark's empty
+// named MainWindow has painted for the first time. The program and the benchmark's empty
 // peer window end through this one filter, so both are measured to the same point.
 #include <QCoreApplication>
 #include <QEvent>

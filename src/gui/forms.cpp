@@ -81,7 +81,7 @@ Form* Forms::findForm(std::type_index type) const {
 void Forms::load(Form& form) {
     if (ended_) return;  // the program is ending: the window stays in design state
     try {
-        form.Form_Load();
+        form.load();
     } catch (const std::exception& e) {
         fatal(e.what());
     }
@@ -110,7 +110,7 @@ void Forms::unload(Form& form) {
     form.unloading_ = true;
     // Still loaded while its handler runs (it may read its own controls); gone after.
     try {
-        form.Form_Unload();
+        form.unload();
     } catch (...) {
         release(form);
         scheduleLastWindowCheck();

@@ -2,37 +2,38 @@
 // The program's windows and their lifecycle.
 //
 // Every window is a single instance, loaded on first touch: asking the registry
-// for it creates it in its design state and runs its Form_Load before the caller
+// for it creates it in its design state and runs its load before the caller
 // sees it; asking again while it is loaded returns the same window, without
-// loading it again. Unloading runs its Form_Unload, hides it and destroys it
+// loading it again. Unloading runs its unload, hides it and destroys it
 // (deferred, so a window may unload itself from one of its own handlers and go
 // on running that handler); the next touch starts from design state again.
 //
-//   Forms& forms = ...;                  // every window holds it: form.forms()
-//   Form1& main = forms.form1();         // touch: loads the main window when needed
-//   forms.show(main);                    // modeless; brings it up when already shown
-//   forms.unload(main);                  // runs its Form_Unload, then it is gone
-//   forms.restartMain();                 // unload the main window, load it, show it
-//   if (auto* chooser = forms.find<Form3>()) ...   // loaded? (does not load)
-//   forms.main().path                    // the main window's variables (main_state.h)
+//   Forms& forms = ...;                        // every window holds it: form.forms()
+//   MainWindow& main = forms.mainWindow();     // touch: loads the main window when needed
+//   forms.show(main);                          // modeless; brings it up when already shown
+//   forms.unload(main);                        // runs its unload(), then it is gone
+//   forms.restartMain();                       // unload the main window, load it, show it
+//   if (auto* chooser = forms.find<TypeChooser>()) ...   // loaded? (does not load)
+//   forms.main().configDir                     // the main window's variables (main_state.h)
 //   forms.dialogs().message("Text", "", Buttons::YesNo)   // every box goes through here
 //
-// Adding a window (Form2, Form4, frmZip, frmunzipper are added this way):
+// Adding a window (SslTlsEditor, IpsecEditor, ExportWindow, ImportWindow are added this way):
 //   1. Derive it from vvc::gui::Form, with a constructor taking (Forms&) that
-//      builds the controls in their design state; override Form_Load/Form_Unload
+//      builds the controls in their design state; override load()/unload()
 //      when it has them. Connect handlers with on(...), which turns an error
 //      into a message instead of letting it escape into the event loop.
-//   2. Add its accessor to the registry below, next to form1(): one line,
-//          Form2& form2();
+//   2. Add its accessor to the registry below, next to mainWindow(): one line,
+//          SslTlsEditor& sslTlsEditor();
 //      defined in the window's own .cpp as
-//          Form2& Forms::form2() { return get<Form2>(); }
-//      (forms.get<Form2>() works without it; the accessor is for readability).
-//   3. Where the main window opens it, define the matching Form1 hook in the
-//      window's own .cpp (main_window.h: NewSslTlsTunnel, EditSslTlsTunnel,
-//      LoadSslTlsTunnel, NewIpsecTunnel, EditIpsecTunnel, LoadIpsecTunnel,
-//      ShowImportWindow, ShowExportWindow).
+//          SslTlsEditor& Forms::sslTlsEditor() { return get<SslTlsEditor>(); }
+//      (forms.get<SslTlsEditor>() works without it; the accessor is for readability).
+//   3. Where the main window opens it, add the hook to app/main_window_links.cpp
+//      (main_window.h: newSslTlsTunnel, editSslTlsTunnel, loadSslTlsTunnel,
+//      newIpsecTunnel, editIpsecTunnel, loadIpsecTunnel, showImportWindow,
+//      showExportWindow). The window itself never includes app/: it tells the main
+//      window what happened through forms.mainWindowLink() (gui/main_window_link.h).
 //
-// Reading another window's "Visible" setting (BTNnewopenvpn1 visible?): use
+// Reading another window's "Visible" setting (is the single SSL/TLS NEW shown?): use
 // IsSetVisible(widget) below, which holds also while that window itself is hidden.
 //
 // The program ends when no window is left shown after an unload (File > Close
@@ -52,6 +53,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/main_state.h"
+#include "gui/main_window_link.h"
 
 class QAbstractButton;
 
@@ -84,8 +86,8 @@ public:
 
 protected:
     friend class Forms;
-    virtual void Form_Load() {}
-    virtual void Form_Unload() {}  // runs on every way of unloading; cannot cancel it
+    virtual void load() {}
+    virtual void unload() {}  // runs on every way of unloading; cannot cancel it
 
     // The window system's close box unloads the window.
     void closeEvent(QCloseEvent* event) override;
@@ -110,13 +112,13 @@ private:
     bool shownOnce_ = false;
 };
 
-class Form1;
-class Form2;
-class Form3;
-class Form4;
-class frmAbout;
-class frmZip;
-class frmunzipper;
+class MainWindow;
+class SslTlsEditor;
+class TypeChooser;
+class IpsecEditor;
+class AboutWindow;
+class ExportWindow;
+class ImportWindow;
 
 class Forms : public QObject {
     Q_OBJECT
@@ -133,20 +135,33 @@ public:
     const MainWindowState& main() const { return main_; }
 
     // Named windows (touch = load). Each is defined beside its window.
-    Form1& form1();     // main window
-    Form2& form2();     // SSL/TLS tunnel editor
-    Form3& form3();     // configuration type chooser
-    Form4& form4();     // IPsec tunnel editor
-    frmAbout& about();  // About window
-    frmZip& exportWindow();       // "Export tunnels"
-    frmunzipper& importWindow();  // "Import"
+    MainWindow& mainWindow();      // main window
+    SslTlsEditor& sslTlsEditor();  // SSL/TLS tunnel editor
+    TypeChooser& typeChooser();    // configuration type chooser
+    IpsecEditor& ipsecEditor();    // IPsec tunnel editor
+    AboutWindow& aboutWindow();    // About window
+    ExportWindow& exportWindow();  // "Export tunnels"
+    ImportWindow& importWindow();  // "Import"
+
+    // The main window as the feature windows see it (touch = load), or null when it
+    // is not loaded; and its unload and show. Defined beside the main window.
+    MainWindowLink& mainWindowLink();
+    MainWindowLink* loadedMainWindowLink();
+    void unloadMainWindow();
+    void showMainWindow();
+    // One editor at a time: the windows that change the tunnels or the client's
+    // configuration close each other through these (nothing happens for one that is
+    // not loaded). Each is defined beside its window.
+    void unloadSslTlsEditor();
+    void unloadIpsecEditor();
+    void unloadTypeChooser();
 
     // Any window by type: loaded on first touch.
     template <class T>
     T& get() {
         if (T* form = find<T>()) return *form;
         T* form = new T(*this);
-        // Registered before Form_Load, so a touch from inside its own load (or from
+        // Registered before load, so a touch from inside its own load (or from
         // a window it opens) reaches this instance instead of loading another.
         adopt(std::type_index(typeid(T)), form);
         load(*form);
@@ -175,12 +190,12 @@ public:
 
     // Shows a loaded window modeless; one already shown is raised and activated.
     void show(Form& form);
-    // Runs Form_Unload, hides the window and destroys it after the current handler.
+    // Runs unload, hides the window and destroys it after the current handler.
     // Nothing happens for a window that is not loaded or already unloading.
     void unload(Form& form);
 
     // Unloads the main window, loads it again (its startup runs anew) and shows it.
-    Form1& restartMain();
+    MainWindow& restartMain();
 
     // Every loaded window, in the order they were loaded.
     std::vector<Form*> loaded() const;

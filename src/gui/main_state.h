@@ -8,16 +8,16 @@ namespace vvc::gui {
 
 struct MainWindowState {
     // Read by every window (code page program paths).
-    std::string Frompath;    // client install directory, no trailing backslash
-    std::string path;        // OpenVPN configuration directory, ends with "\"
-    std::string templates;   // template directory, ends with "\"
-    std::string help;        // help directory, ends with "\"
-    std::string Exportpath;  // export folder ("<Desktop>\Varnook tunnels")
-    std::string winpath;     // Windows directory
+    std::string clientDir;    // client install directory, no trailing backslash
+    std::string configDir;        // OpenVPN configuration directory, ends with "\"
+    std::string templateDir;   // template directory, ends with "\"
+    std::string helpDir;        // help directory, ends with "\"
+    std::string exportDir;  // export folder ("<Desktop>\Varnook tunnels")
+    std::string windowsDir;     // Windows directory
 
     // The main window's own.
-    std::string ConfiguredKind;  // "OpenVPN", "IPsec", "Both" or ""
-    std::string SelectedSuffix;  // " (SSL/TLS)" or "   (IPsec)" after a double-click
+    std::string configuredKind;  // "OpenVPN", "IPsec", "Both" or ""
+    std::string selectedSuffix;  // " (SSL/TLS)" or "   (IPsec)" after a double-click
 };
 
 }  // namespace vvc::gui

@@ -4,7 +4,7 @@
 // when none is checked), and the arrow keys choose the next or previous button of
 // the group (wrapping round), instead of only moving the focus.
 //
-//   new OptionGroup(this, {RBLAN, RBRAS, RBTNBoth});   // once, after the buttons exist
+//   new OptionGroup(this, {lanOption, rasOption, autoOption});   // once, after the buttons exist
 //
 // The buttons keep every other behaviour (click, Space, their exclusive checking).
 #include <QObject>

@@ -62,9 +62,9 @@ struct Conf {
     std::string bytes;
 };
 
-Conf ReadConf(const std::string& Frompath) {
+Conf ReadConf(const std::string& clientDir) {
     Conf c;
-    const std::string path = IpsecConfPath(Frompath);
+    const std::string path = IpsecConfPath(clientDir);
     c.exists = SingleFileExists(path);  // a hidden ipsec.conf is still the one file
     if (c.exists) c.bytes = platform::ReadFileBytes(path);
     return c;
@@ -85,8 +85,8 @@ void RequireWritable(const std::string& path) {
 // Every read-modify-write of ipsec.conf holds the lock of the ipsec folder, so
 // two programs saving at once never rewrite it from the same old content (one
 // tunnel would be lost) nor share the one scratch file.
-platform::FolderLock LockConf(const std::string& Frompath) {
-    return platform::FolderLock(Frompath + "\\ipsec", IpsecConfPath(Frompath));
+platform::FolderLock LockConf(const std::string& clientDir) {
+    return platform::FolderLock(clientDir + "\\ipsec", IpsecConfPath(clientDir));
 }
 
 #ifndef _WIN32
@@ -149,10 +149,10 @@ struct KeyFileMode {
 // The new content goes into a fresh scratch file (an old one left by an
 // interrupted run is replaced whole), which then takes the place of ipsec.conf in
 // one rename, so ipsec.conf is always either the old file or the new one.
-void Commit(const std::string& Frompath, bool confExists, std::span<const std::string_view> pieces,
+void Commit(const std::string& clientDir, bool confExists, std::span<const std::string_view> pieces,
             bool writesKey = false) {
-    const std::string conf = IpsecConfPath(Frompath);
-    const std::string scratch = IpsecScratchPath(Frompath);
+    const std::string conf = IpsecConfPath(clientDir);
+    const std::string scratch = IpsecScratchPath(clientDir);
     if (confExists) RequireWritable(conf);
     platform::WriteScratchFile(scratch, pieces, /*ownerOnly=*/true);
     try {
@@ -176,8 +176,8 @@ void RequireKind(const Section& s) {
 
 // ---- files -------------------------------------------------------------------
 
-std::string IpsecConfPath(const std::string& Frompath) { return Frompath + "\\ipsec\\" + "ipsec.conf"; }
-std::string IpsecScratchPath(const std::string& Frompath) { return Frompath + "\\ipsec\\" + "ipsec.dll"; }
+std::string IpsecConfPath(const std::string& clientDir) { return clientDir + "\\ipsec\\" + "ipsec.conf"; }
+std::string IpsecScratchPath(const std::string& clientDir) { return clientDir + "\\ipsec\\" + "ipsec.dll"; }
 
 // ---- the record --------------------------------------------------------------
 
@@ -335,16 +335,16 @@ bool HasSectionLine(const std::vector<std::string>& lines, std::string_view name
     return false;
 }
 
-std::vector<std::string> ReadConfLines(const std::string& Frompath) {
-    return SplitLines(platform::FileTextToProgram(ReadConf(Frompath).bytes));
+std::vector<std::string> ReadConfLines(const std::string& clientDir) {
+    return SplitLines(platform::FileTextToProgram(ReadConf(clientDir).bytes));
 }
 
-bool SectionExists(const std::string& Frompath, std::string_view name) {
-    return HasSectionLine(ReadConfLines(Frompath), name);
+bool SectionExists(const std::string& clientDir, std::string_view name) {
+    return HasSectionLine(ReadConfLines(clientDir), name);
 }
 
-SectionValues ReadSection(const std::string& Frompath, std::string_view name) {
-    return ReadSectionLines(ReadConfLines(Frompath), name);
+SectionValues ReadSection(const std::string& clientDir, std::string_view name) {
+    return ReadSectionLines(ReadConfLines(clientDir), name);
 }
 
 std::string TunnelNameFromEntry(std::string_view entry, std::string_view selectedSuffix) {
@@ -570,26 +570,26 @@ std::string RemoveSectionBytes(std::string_view bytes, std::string_view name) {
 namespace {
 
 // Program text in ipsec.conf's own form (the file is kept byte for byte around it).
-std::string InFile(const std::string& Frompath, std::string_view text) {
+std::string InFile(const std::string& clientDir, std::string_view text) {
     try {
         return platform::ProgramToFileText(text);
     } catch (const CodePageError& e) {
-        throw FileError(IpsecConfPath(Frompath), e.what());
+        throw FileError(IpsecConfPath(clientDir), e.what());
     }
 }
 
 }  // namespace
 
-void AppendSection(const std::string& Frompath, const Section& s) {
+void AppendSection(const std::string& clientDir, const Section& s) {
     ValidateSection(s);
-    std::string bytes = InFile(Frompath, JoinLines(SectionLines(s)));
-    const std::string path = IpsecConfPath(Frompath);
-    const platform::FolderLock lock = LockConf(Frompath);
-    const Conf conf = ReadConf(Frompath);
+    std::string bytes = InFile(clientDir, JoinLines(SectionLines(s)));
+    const std::string path = IpsecConfPath(clientDir);
+    const platform::FolderLock lock = LockConf(clientDir);
+    const Conf conf = ReadConf(clientDir);
     // The caller found no section of the name; one there now was saved by another
     // program since. Appending would give the name two sections: refused, as a save
     // that found the name would have asked first.
-    if (HasSectionLine(SplitLines(conf.bytes), InFile(Frompath, s.name)))
+    if (HasSectionLine(SplitLines(conf.bytes), InFile(clientDir, s.name)))
         throw FileError(path, "Another program saved a tunnel named " + s.name + " in the meantime");
     if (conf.exists) RequireWritable(path);
     // A reader ends a line at CR LF or at a CR alone; anything else at the end is
@@ -605,9 +605,9 @@ void AppendSection(const std::string& Frompath, const Section& s) {
     }
 }
 
-void RemoveTunnelSection(const std::string& Frompath, std::string_view name) {
-    const platform::FolderLock lock = LockConf(Frompath);
-    const Conf conf = ReadConf(Frompath);
+void RemoveTunnelSection(const std::string& clientDir, std::string_view name) {
+    const platform::FolderLock lock = LockConf(clientDir);
+    const Conf conf = ReadConf(clientDir);
     if (!conf.exists) return;
     std::string inFile;
     try {
@@ -615,7 +615,7 @@ void RemoveTunnelSection(const std::string& Frompath, std::string_view name) {
     } catch (const CodePageError&) {
         return;  // a name the file cannot hold has no section there
     }
-    Commit(Frompath, true, RemoveSectionPieces(conf.bytes, inFile));
+    Commit(clientDir, true, RemoveSectionPieces(conf.bytes, inFile));
 }
 
 namespace {
@@ -646,27 +646,27 @@ std::string ReplaceSectionInPlaceBytes(std::string_view bytes, const Section& s)
     return PlaceSection(bytes, s.name, JoinLines(SectionLines(s)));
 }
 
-void ReplaceSectionInPlace(const std::string& Frompath, const Section& s) {
+void ReplaceSectionInPlace(const std::string& clientDir, const Section& s) {
     ValidateSection(s);
     RequireKind(s);
-    const std::string section = InFile(Frompath, JoinLines(SectionLines(s)));
-    const std::string name = InFile(Frompath, s.name);
-    const platform::FolderLock lock = LockConf(Frompath);
-    const Conf conf = ReadConf(Frompath);
+    const std::string section = InFile(clientDir, JoinLines(SectionLines(s)));
+    const std::string name = InFile(clientDir, s.name);
+    const platform::FolderLock lock = LockConf(clientDir);
+    const Conf conf = ReadConf(clientDir);
     const std::string bytes = PlaceSection(conf.bytes, name, section);
     const std::string_view piece = bytes;
-    Commit(Frompath, conf.exists, std::span<const std::string_view>(&piece, 1), s.kind == TunnelKind::PresharedKey);
+    Commit(clientDir, conf.exists, std::span<const std::string_view>(&piece, 1), s.kind == TunnelKind::PresharedKey);
 }
 
-void ReplaceSection(const std::string& Frompath, const Section& s) {
+void ReplaceSection(const std::string& clientDir, const Section& s) {
     ValidateSection(s);
-    const std::string section = InFile(Frompath, JoinLines(SectionLines(s)));
-    const std::string name = InFile(Frompath, s.name);
-    const platform::FolderLock lock = LockConf(Frompath);
-    const Conf conf = ReadConf(Frompath);
+    const std::string section = InFile(clientDir, JoinLines(SectionLines(s)));
+    const std::string name = InFile(clientDir, s.name);
+    const platform::FolderLock lock = LockConf(clientDir);
+    const Conf conf = ReadConf(clientDir);
     std::vector<std::string_view> pieces = RemoveSectionPieces(conf.bytes, name);
     pieces.push_back(section);
-    Commit(Frompath, conf.exists, pieces, s.kind == TunnelKind::PresharedKey);
+    Commit(clientDir, conf.exists, pieces, s.kind == TunnelKind::PresharedKey);
 }
 
 }  // namespace vvc::ipsec

@@ -1,10 +1,10 @@
 #pragma once
 // Connection sections of ipsec.conf: the one format shared by the writers and
-// every reader, and the file operations on it. Qt-free; the IPsec editor (Form4)
+// every reader, and the file operations on it. Qt-free; the IPsec editor (IpsecEditor)
 // only moves values between its controls and these records.
 //
 // Strings are code page bytes. File operations take the client install directory
-// `Frompath` (no trailing backslash) and throw vvc::FileError naming the file when
+// `clientDir` (no trailing backslash) and throw vvc::FileError naming the file when
 // it cannot be read or written; when they throw, ipsec.conf is unchanged.
 //
 // The editor's save, in order:
@@ -24,11 +24,11 @@ namespace vvc::ipsec {
 
 // ---- files -------------------------------------------------------------------
 
-// Frompath + "\ipsec\" + "ipsec.conf"
-std::string IpsecConfPath(const std::string& Frompath);
-// Frompath + "\ipsec\" + "ipsec.dll": the new file is written here during a
+// clientDir + "\ipsec\" + "ipsec.conf"
+std::string IpsecConfPath(const std::string& clientDir);
+// clientDir + "\ipsec\" + "ipsec.dll": the new file is written here during a
 // rewrite and then replaces ipsec.conf; exists only while a rewrite runs.
-std::string IpsecScratchPath(const std::string& Frompath);
+std::string IpsecScratchPath(const std::string& clientDir);
 
 // ---- the record --------------------------------------------------------------
 
@@ -61,16 +61,16 @@ std::string_view PfsText(Pfs p);
 // stand; an empty value gives the bare key.
 struct Section {
     TunnelKind kind = TunnelKind::None;
-    std::string name;           // TxtConfigName (already cleaned)
-    std::string ipAddress;      // TxtIpaddress       " right="
-    std::string remoteSubnet;   // TxtRemoteSubnet    " rightsubnet="
-    std::string caCertificate;  // TxtCACertificate   " rightca="        (X.509)
-    std::string rekeying;       // TxtRekeying        " rekey="          (X.509)
-    std::string mac;            // TxtMacAddress      " Mac="            (X.509)
-    std::string presharedKey;   // Txtpresharedkey    " presharedkey="   (preshared key)
-    Network network = Network::None;    // FrameNetwork
-    AuthMode authMode = AuthMode::None; // FrameAuth                      (X.509)
-    Pfs pfs = Pfs::None;                // Framepfs
+    std::string name;           // configNameEdit (already cleaned)
+    std::string ipAddress;      // ipAddressEdit       " right="
+    std::string remoteSubnet;   // remoteSubnetEdit    " rightsubnet="
+    std::string caCertificate;  // caCertificateEdit   " rightca="        (X.509)
+    std::string rekeying;       // rekeyingEdit        " rekey="          (X.509)
+    std::string mac;            // macAddressEdit      " Mac="            (X.509)
+    std::string presharedKey;   // presharedKeyEdit    " presharedkey="   (preshared key)
+    Network network = Network::None;    // networkFrame
+    AuthMode authMode = AuthMode::None; // authenticationFrame                      (X.509)
+    Pfs pfs = Pfs::None;                // pfsFrame
 
     bool operator==(const Section&) const = default;
 };
@@ -123,11 +123,11 @@ SectionValues ReadSectionLines(const std::vector<std::string>& lines, std::strin
 bool HasSectionLine(const std::vector<std::string>& lines, std::string_view name);
 
 // ipsec.conf as lines; a missing file gives none. FileError when it cannot be read.
-std::vector<std::string> ReadConfLines(const std::string& Frompath);
+std::vector<std::string> ReadConfLines(const std::string& clientDir);
 
 // Section search (save) and section reading (load) on ipsec.conf.
-bool SectionExists(const std::string& Frompath, std::string_view name);
-SectionValues ReadSection(const std::string& Frompath, std::string_view name);
+bool SectionExists(const std::string& clientDir, std::string_view name);
+SectionValues ReadSection(const std::string& clientDir, std::string_view name);
 
 // The name of the tunnel behind a main window list entry: the entry without its
 // trailing `selectedSuffix` ("   (IPsec)") when it ends with it, else the whole entry.
@@ -161,19 +161,19 @@ std::vector<std::string_view> RemoveSectionPieces(std::string_view bytes, std::s
 // with CR LF first, so the new start line is never joined to it. Validates first.
 // A section of the name already there (saved by another program since the caller
 // looked) is refused with a FileError, nothing written.
-void AppendSection(const std::string& Frompath, const Section& s);
+void AppendSection(const std::string& clientDir, const Section& s);
 
 // Rewrites ipsec.conf without the sections named `name` (every kept line ends
 // with CR LF): the kept lines go into a fresh scratch file, which then replaces
 // ipsec.conf in one step. A missing ipsec.conf is left missing. When no section
 // matches, the file is still rewritten with every line kept.
-void RemoveTunnelSection(const std::string& Frompath, std::string_view name);
+void RemoveTunnelSection(const std::string& clientDir, std::string_view name);
 
 // Overwrite: the sections named s.name are removed where they stood and the new
 // section is put at the end, in one replacement of ipsec.conf. The result is the
 // same as RemoveTunnelSection followed by AppendSection. Validates first; throws
 // std::invalid_argument without a kind.
-void ReplaceSection(const std::string& Frompath, const Section& s);
+void ReplaceSection(const std::string& clientDir, const Section& s);
 
 // Changes a tunnel where it stands: the new section takes the place of the first
 // section named s.name (the others of the name go, as a removal takes them); when
@@ -182,6 +182,6 @@ void ReplaceSection(const std::string& Frompath, const Section& s);
 // ipsec.conf in one step, as the other rewrites do. Validates first; throws
 // std::invalid_argument without a kind.
 std::string ReplaceSectionInPlaceBytes(std::string_view bytes, const Section& s);
-void ReplaceSectionInPlace(const std::string& Frompath, const Section& s);
+void ReplaceSectionInPlace(const std::string& clientDir, const Section& s);
 
 }  // namespace vvc::ipsec

@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/chooser.h"
-#include "app/main_window.h"
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "common/device_names.h"
 #include "common/file_helpers.h"
 #include "gui/look.h"
@@ -21,12 +19,12 @@
 #include "gui/twips.h"
 #include "ipsec/ipsec_limits.h"
 #include "platform/errors.h"
-#include "ssltls/ssltls_editor.h"
 #include "ssltls/tunnel_file.h"
 
 namespace vvc::gui {
 
-Form4& Forms::form4() { return get<Form4>(); }
+IpsecEditor& Forms::ipsecEditor() { return get<IpsecEditor>(); }
+void Forms::unloadIpsecEditor() { unload<IpsecEditor>(); }
 
 namespace {
 
@@ -41,7 +39,7 @@ constexpr int kLabelLeft = 960;
 constexpr int kLabelWidth = 2355;
 constexpr int kLabelHeight = 240;
 constexpr int kBoxLeft = 3345;    // text boxes
-constexpr int kFrameLeft = 3360;  // the combo box, the frames and TxtRekeying
+constexpr int kFrameLeft = 3360;  // the combo box, the frames and rekeyingEdit
 constexpr int kInputWidth = 2750;
 constexpr int kInputHeight = 360;
 constexpr int kFrameHeight = 360;
@@ -152,195 +150,195 @@ std::string Describe(const std::string& what, const FileError& e, const std::str
 
 }  // namespace
 
-Form4::Form4(Forms& forms) : Form(forms) {
+IpsecEditor::IpsecEditor(Forms& forms) : Form(forms) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Varnook Velquist Client"));
     setClientSizeTwips(kClientWidth, kClientHeight);
 
     // Decoration first, so the controls lie above it: the emblem, a rule under the
     // heading, the band of the buttons.
-    auto* Image1 = new Emblem(this, "Image1");
-    PlaceTwips(Image1, 300, 240, 780, 780);
-    auto* Image2 = new Rule(this, "Image2");
-    PlaceTwips(Image2, 300, 1050, kClientWidth - 600, 90);
-    auto* Shape1 = new Shape(this, "Shape1", Shape::Style::Band);
-    PlaceTwips(Shape1, 0, kBandTop, kClientWidth, kClientHeight - kBandTop);
+    auto* emblem = new Emblem(this, "Image1");
+    PlaceTwips(emblem, 300, 240, 780, 780);
+    auto* rule = new Rule(this, "Image2");
+    PlaceTwips(rule, 300, 1050, kClientWidth - 600, 90);
+    auto* band = new Shape(this, "Shape1", Shape::Style::Band);
+    PlaceTwips(band, 0, kBandTop, kClientWidth, kClientHeight - kBandTop);
 
-    Label12 = MakeLabel(this, "Label12", QStringLiteral("IPsec Tunnel Configuration"));
+    headingLabel = MakeLabel(this, "Label12", QStringLiteral("IPsec Tunnel Configuration"));
     {
         QFont f(QStringLiteral("Arial"));
         f.setPointSizeF(12);
         f.setBold(true);
-        Label12->setFont(f);
-        QPalette pal = Label12->palette();
+        headingLabel->setFont(f);
+        QPalette pal = headingLabel->palette();
         pal.setColor(QPalette::WindowText, LabelGrey());
-        Label12->setPalette(pal);
+        headingLabel->setPalette(pal);
     }
-    PlaceTwips(Label12, 1320, 480, 4800, 420);
+    PlaceTwips(headingLabel, 1320, 480, 4800, 420);
 
     // Rows, at their initial (and X.509) positions.
-    Label6[1] = MakeRowLabel(this, "Label6", QStringLiteral("Configuration type"), 1320);
-    Label6[0] = MakeRowLabel(this, "Label6", QStringLiteral("Configuration name"), 1815);
-    Label6[0]->setProperty("index", 0);
-    Label6[1]->setProperty("index", 1);
-    Label1 = MakeRowLabel(this, "Label1", QStringLiteral("IP address"), 2295);
-    Label2 = MakeRowLabel(this, "Label2", QStringLiteral("Remote subnet"), 2775);
-    Label4 = MakeRowLabel(this, "Label4", QStringLiteral("CA certificate"), 3240);
-    Label5 = MakeRowLabel(this, "Label5", QStringLiteral("Authentication"), 3720);
-    Label7 = MakeRowLabel(this, "Label7", QStringLiteral("Re-keying"), 4215);
-    Label8 = MakeRowLabel(this, "Label8", QStringLiteral("Network"), 4695);
-    Label9 = MakeRowLabel(this, "Label9", QStringLiteral("Perfect Forward Secrecy"), 5160);
-    Label11 = MakeRowLabel(this, "Label11", QStringLiteral("MAC address"), 5640);
-    Label3 = MakeRowLabel(this, "Label3", QStringLiteral("Network"), 6000);
+    configLabels[1] = MakeRowLabel(this, "Label6", QStringLiteral("Configuration type"), 1320);
+    configLabels[0] = MakeRowLabel(this, "Label6", QStringLiteral("Configuration name"), 1815);
+    configLabels[0]->setProperty("index", 0);
+    configLabels[1]->setProperty("index", 1);
+    ipAddressLabel = MakeRowLabel(this, "Label1", QStringLiteral("IP address"), 2295);
+    remoteSubnetLabel = MakeRowLabel(this, "Label2", QStringLiteral("Remote subnet"), 2775);
+    caCertificateLabel = MakeRowLabel(this, "Label4", QStringLiteral("CA certificate"), 3240);
+    authenticationLabel = MakeRowLabel(this, "Label5", QStringLiteral("Authentication"), 3720);
+    rekeyingLabel = MakeRowLabel(this, "Label7", QStringLiteral("Re-keying"), 4215);
+    networkLabel = MakeRowLabel(this, "Label8", QStringLiteral("Network"), 4695);
+    pfsLabel = MakeRowLabel(this, "Label9", QStringLiteral("Perfect Forward Secrecy"), 5160);
+    macAddressLabel = MakeRowLabel(this, "Label11", QStringLiteral("MAC address"), 5640);
+    presharedKeyLabel = MakeRowLabel(this, "Label3", QStringLiteral("Network"), 6000);
 
-    CboxConfiguration = new QComboBox(this);
-    CboxConfiguration->setObjectName(QStringLiteral("CboxConfiguration"));
-    CboxConfiguration->setFont(FieldFont());
-    CboxConfiguration->setEditable(false);  // a list to choose from: typed keys move the selection
-    CboxConfiguration->addItem(Q(ipsec::kX509Text));
-    CboxConfiguration->addItem(Q(ipsec::kPresharedKeyText));
-    CboxConfiguration->setCurrentIndex(-1);
-    CboxConfiguration->setAccessibleName(Label6[1]->text());
-    Label6[1]->setBuddy(CboxConfiguration);
-    PlaceTwips(CboxConfiguration, kFrameLeft, 1320, kInputWidth, kInputHeight);
+    configurationTypeBox = new QComboBox(this);
+    configurationTypeBox->setObjectName(QStringLiteral("CboxConfiguration"));
+    configurationTypeBox->setFont(FieldFont());
+    configurationTypeBox->setEditable(false);  // a list to choose from: typed keys move the selection
+    configurationTypeBox->addItem(Q(ipsec::kX509Text));
+    configurationTypeBox->addItem(Q(ipsec::kPresharedKeyText));
+    configurationTypeBox->setCurrentIndex(-1);
+    configurationTypeBox->setAccessibleName(configLabels[1]->text());
+    configLabels[1]->setBuddy(configurationTypeBox);
+    PlaceTwips(configurationTypeBox, kFrameLeft, 1320, kInputWidth, kInputHeight);
     // Label and box share their top here: the caption is centred on the box's height.
-    PlaceTwips(Label6[1], kLabelLeft, 1320, kLabelWidth, kInputHeight);
+    PlaceTwips(configLabels[1], kLabelLeft, 1320, kLabelWidth, kInputHeight);
 
-    TxtConfigName = MakeBox(this, "TxtConfigName", Label6[0], kBoxLeft, 1740, ipsec::kNameTypingLimit);
-    TxtIpaddress = MakeBox(this, "TxtIpaddress", Label1, kBoxLeft, 2220, ipsec::kIpAddressTypingLimit);
-    TxtRemoteSubnet = MakeBox(this, "TxtRemoteSubnet", Label2, kBoxLeft, 2700, ipsec::kRemoteSubnetTypingLimit);
-    TxtCACertificate = MakeBox(this, "TxtCACertificate", Label4, kBoxLeft, 3180, kNoLimit);
-    TxtRekeying = MakeBox(this, "TxtRekeying", Label7, kFrameLeft, 4125, ipsec::kRekeyingTypingLimit);
-    TxtMacAddress = MakeBox(this, "TxtMacAddress", Label11, kBoxLeft, 5580, ipsec::kMacTypingLimit);
-    Txtpresharedkey = MakeBox(this, "Txtpresharedkey", Label3, kBoxLeft, 6000, kNoLimit);
+    configNameEdit = MakeBox(this, "TxtConfigName", configLabels[0], kBoxLeft, 1740, ipsec::kNameTypingLimit);
+    ipAddressEdit = MakeBox(this, "TxtIpaddress", ipAddressLabel, kBoxLeft, 2220, ipsec::kIpAddressTypingLimit);
+    remoteSubnetEdit = MakeBox(this, "TxtRemoteSubnet", remoteSubnetLabel, kBoxLeft, 2700, ipsec::kRemoteSubnetTypingLimit);
+    caCertificateEdit = MakeBox(this, "TxtCACertificate", caCertificateLabel, kBoxLeft, 3180, kNoLimit);
+    rekeyingEdit = MakeBox(this, "TxtRekeying", rekeyingLabel, kFrameLeft, 4125, ipsec::kRekeyingTypingLimit);
+    macAddressEdit = MakeBox(this, "TxtMacAddress", macAddressLabel, kBoxLeft, 5580, ipsec::kMacTypingLimit);
+    presharedKeyEdit = MakeBox(this, "Txtpresharedkey", presharedKeyLabel, kBoxLeft, 6000, kNoLimit);
     // Named for what it holds: its label reads "Network" until a layout is applied.
-    Txtpresharedkey->setAccessibleName(QString::fromLatin1(ipsec::kPresharedKeyText.data(),
+    presharedKeyEdit->setAccessibleName(QString::fromLatin1(ipsec::kPresharedKeyText.data(),
                                                            static_cast<qsizetype>(ipsec::kPresharedKeyText.size())));
     auto* mask = new MaskStyle;
-    mask->setParent(Txtpresharedkey);
-    Txtpresharedkey->setStyle(mask);
-    Txtpresharedkey->setEchoMode(QLineEdit::Password);
+    mask->setParent(presharedKeyEdit);
+    presharedKeyEdit->setStyle(mask);
+    presharedKeyEdit->setEchoMode(QLineEdit::Password);
 
-    FrameAuth = MakeFrame(this, "FrameAuth", Label5, 3645);
-    RBMD5 = MakeOption(FrameAuth, "RBMD5", QStringLiteral("MD5"), 0);
-    RBSHA = MakeOption(FrameAuth, "RBSHA", QStringLiteral("SHA"), 1);
-    FrameNetwork = MakeFrame(this, "FrameNetwork", Label8, kNetworkTop);
-    RBLAN = MakeOption(FrameNetwork, "RBLAN", QStringLiteral("LAN"), 0);
-    RBRAS = MakeOption(FrameNetwork, "RBRAS", QStringLiteral("RAS"), 1);
-    RBTNBoth = MakeOption(FrameNetwork, "RBTNBoth", QStringLiteral("Auto"), 2);
-    RBTNBoth->setChecked(true);
-    Framepfs = MakeFrame(this, "Framepfs", Label9, kPfsTop);
-    RBYES = MakeOption(Framepfs, "RBYES", QStringLiteral("Yes"), 0);
-    RBNO = MakeOption(Framepfs, "RBNO", QStringLiteral("No"), 1);
-    RBYES->setChecked(true);
+    authenticationFrame = MakeFrame(this, "FrameAuth", authenticationLabel, 3645);
+    md5Option = MakeOption(authenticationFrame, "RBMD5", QStringLiteral("MD5"), 0);
+    shaOption = MakeOption(authenticationFrame, "RBSHA", QStringLiteral("SHA"), 1);
+    networkFrame = MakeFrame(this, "FrameNetwork", networkLabel, kNetworkTop);
+    lanOption = MakeOption(networkFrame, "RBLAN", QStringLiteral("LAN"), 0);
+    rasOption = MakeOption(networkFrame, "RBRAS", QStringLiteral("RAS"), 1);
+    autoOption = MakeOption(networkFrame, "RBTNBoth", QStringLiteral("Auto"), 2);
+    autoOption->setChecked(true);
+    pfsFrame = MakeFrame(this, "Framepfs", pfsLabel, kPfsTop);
+    pfsYesOption = MakeOption(pfsFrame, "RBYES", QStringLiteral("Yes"), 0);
+    pfsNoOption = MakeOption(pfsFrame, "RBNO", QStringLiteral("No"), 1);
+    pfsYesOption->setChecked(true);
 
-    BtnHelp = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
-    PlaceTwips(BtnHelp, 960, kButtonTop, kButtonWidth, kButtonHeight);
-    BtnDelete = new PictureButton(QStringLiteral("DELETE"), this, "BtnDelete");
-    PlaceTwips(BtnDelete, 3120, kButtonTop, kButtonWidth, kButtonHeight);
-    BtnUpdate = new PictureButton(QStringLiteral("SUBMIT"), this, "BtnUpdate");
-    PlaceTwips(BtnUpdate, 4200, kButtonTop, kButtonWidth, kButtonHeight);
-    BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
-    PlaceTwips(BTNClose, 5280, kButtonTop, kButtonWidth, kButtonHeight);
+    helpButton = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
+    PlaceTwips(helpButton, 960, kButtonTop, kButtonWidth, kButtonHeight);
+    deleteButton = new PictureButton(QStringLiteral("DELETE"), this, "BtnDelete");
+    PlaceTwips(deleteButton, 3120, kButtonTop, kButtonWidth, kButtonHeight);
+    submitButton = new PictureButton(QStringLiteral("SUBMIT"), this, "BtnUpdate");
+    PlaceTwips(submitButton, 4200, kButtonTop, kButtonWidth, kButtonHeight);
+    closeButton = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
+    PlaceTwips(closeButton, 5280, kButtonTop, kButtonWidth, kButtonHeight);
 
     orderTabs();
-    new OptionGroup(this, {RBMD5, RBSHA});
-    new OptionGroup(this, {RBLAN, RBRAS, RBTNBoth});
-    new OptionGroup(this, {RBYES, RBNO});
-    setEscapeButton(BTNClose);
-    CboxConfiguration->setFocus();
+    new OptionGroup(this, {md5Option, shaOption});
+    new OptionGroup(this, {lanOption, rasOption, autoOption});
+    new OptionGroup(this, {pfsYesOption, pfsNoOption});
+    setEscapeButton(closeButton);
+    configurationTypeBox->setFocus();
 
     // Mouse, keyboard and code all change the selection: one signal for them all.
-    on(CboxConfiguration, &QComboBox::currentIndexChanged, [this] { CboxConfiguration_Click(); });
-    on(BtnUpdate, &QAbstractButton::clicked, [this] { BtnUpdate_Click(); });
-    on(BtnDelete, &QAbstractButton::clicked, [this] { BtnDelete_Click(); });
-    on(BTNClose, &QAbstractButton::clicked, [this] { BTNClose_Click(); });
-    on(BtnHelp, &QAbstractButton::clicked, [this] { BtnHelp_Click(); });
+    on(configurationTypeBox, &QComboBox::currentIndexChanged, [this] { onConfigurationTypeChosen(); });
+    on(submitButton, &QAbstractButton::clicked, [this] { onSubmit(); });
+    on(deleteButton, &QAbstractButton::clicked, [this] { onDelete(); });
+    on(closeButton, &QAbstractButton::clicked, [this] { onClose(); });
+    on(helpButton, &QAbstractButton::clicked, [this] { onHelp(); });
 }
 
 // ---------------------------------------------------------------- lifecycle
 
-void Form4::Form_Load() {
+void IpsecEditor::load() {
     // One editor at a time, and not beside the chooser.
-    forms().unload<Form2>();
-    forms().unload<Form3>();
+    forms().unloadSslTlsEditor();
+    forms().unloadTypeChooser();
 }
 
-void Form4::Form_Unload() {
+void IpsecEditor::unload() {
     // The main window re-reads everything: the list shows the file as it is now.
     refreshMainList();
-    Form1& main = forms().restartMain();
-    main.update();
+    forms().restartMain();
+    forms().mainWindowLink().repaintSoon();
 }
 
-void Form4::refreshMainList() {
-    Form1& main = forms().form1();
-    main.Checkbtn(IsSetVisible(main.BTNnewipsec1) ? "IPsec" : "Both");
+void IpsecEditor::refreshMainList() {
+    MainWindowLink& main = forms().mainWindowLink();
+    main.refreshTunnelList(main.offersIpsecOnly() ? "IPsec" : "Both");
 }
 
-void Form4::orderTabs() {
+void IpsecEditor::orderTabs() {
     // The input controls in the order they stand from the top, then the buttons.
-    std::vector<QWidget*> inputs = {CboxConfiguration, TxtConfigName,   TxtIpaddress, TxtRemoteSubnet,
-                                    TxtCACertificate,  FrameAuth,       TxtRekeying,  FrameNetwork,
-                                    Framepfs,          TxtMacAddress,   Txtpresharedkey};
+    std::vector<QWidget*> inputs = {configurationTypeBox, configNameEdit,   ipAddressEdit, remoteSubnetEdit,
+                                    caCertificateEdit,  authenticationFrame,       rekeyingEdit,  networkFrame,
+                                    pfsFrame,          macAddressEdit,   presharedKeyEdit};
     std::stable_sort(inputs.begin(), inputs.end(),
                      [](QWidget* a, QWidget* b) { return TopTwips(a) < TopTwips(b); });
     std::vector<QWidget*> chain;
     for (QWidget* w : inputs) {
-        if (w == FrameAuth) chain.insert(chain.end(), {RBMD5, RBSHA});
-        else if (w == FrameNetwork) chain.insert(chain.end(), {RBLAN, RBRAS, RBTNBoth});
-        else if (w == Framepfs) chain.insert(chain.end(), {RBYES, RBNO});
+        if (w == authenticationFrame) chain.insert(chain.end(), {md5Option, shaOption});
+        else if (w == networkFrame) chain.insert(chain.end(), {lanOption, rasOption, autoOption});
+        else if (w == pfsFrame) chain.insert(chain.end(), {pfsYesOption, pfsNoOption});
         else chain.push_back(w);
     }
-    chain.insert(chain.end(), {BtnHelp, BtnDelete, BtnUpdate, BTNClose});
+    chain.insert(chain.end(), {helpButton, deleteButton, submitButton, closeButton});
     setTabChain(chain);
 }
 
 // ---------------------------------------------------------------- layout
 
-void Form4::SetConfigurationLayout(const std::string& type) {
+void IpsecEditor::setConfigurationLayout(const std::string& type) {
     switch (ipsec::KindFromText(type)) {
     case TunnelKind::PresharedKey:
-        for (QLabel* l : {Label4, Label5, Label7, Label11}) l->hide();
-        Label3->show();
-        Label3->setText(Q(ipsec::kPresharedKeyText));
-        Label3->setAccessibleName(Label3->text());
-        Txtpresharedkey->show();
-        for (QLineEdit* b : {TxtCACertificate, TxtRekeying, TxtMacAddress}) b->hide();
-        FrameAuth->hide();
-        FrameNetwork->show();
-        Framepfs->show();
-        MoveTop(Txtpresharedkey, kPskBoxTop);
-        MoveTop(FrameNetwork, kPskNetworkTop);
-        MoveTop(Framepfs, kPskPfsTop);
-        MoveTop(Label3, kPskLabelTop);
-        MoveTop(Label8, kPskNetworkLabelTop);
-        MoveTop(Label9, kPskPfsLabelTop);
+        for (QLabel* l : {caCertificateLabel, authenticationLabel, rekeyingLabel, macAddressLabel}) l->hide();
+        presharedKeyLabel->show();
+        presharedKeyLabel->setText(Q(ipsec::kPresharedKeyText));
+        presharedKeyLabel->setAccessibleName(presharedKeyLabel->text());
+        presharedKeyEdit->show();
+        for (QLineEdit* b : {caCertificateEdit, rekeyingEdit, macAddressEdit}) b->hide();
+        authenticationFrame->hide();
+        networkFrame->show();
+        pfsFrame->show();
+        MoveTop(presharedKeyEdit, kPskBoxTop);
+        MoveTop(networkFrame, kPskNetworkTop);
+        MoveTop(pfsFrame, kPskPfsTop);
+        MoveTop(presharedKeyLabel, kPskLabelTop);
+        MoveTop(networkLabel, kPskNetworkLabelTop);
+        MoveTop(pfsLabel, kPskPfsLabelTop);
         break;
     case TunnelKind::X509:
-        for (QLabel* l : {Label4, Label5, Label7, Label11}) l->show();
-        Label3->hide();
-        Txtpresharedkey->hide();
-        for (QLineEdit* b : {TxtCACertificate, TxtRekeying, TxtMacAddress}) b->show();
-        for (QWidget* f : {FrameAuth, FrameNetwork, Framepfs}) f->show();
-        for (QRadioButton* rb : {RBMD5, RBSHA, RBLAN, RBRAS, RBTNBoth, RBYES, RBNO}) rb->show();
-        MoveTop(Label8, kNetworkLabelTop);
-        MoveTop(Label9, kPfsLabelTop);
-        MoveTop(Framepfs, kPfsTop);
-        MoveTop(FrameNetwork, kNetworkTop);
+        for (QLabel* l : {caCertificateLabel, authenticationLabel, rekeyingLabel, macAddressLabel}) l->show();
+        presharedKeyLabel->hide();
+        presharedKeyEdit->hide();
+        for (QLineEdit* b : {caCertificateEdit, rekeyingEdit, macAddressEdit}) b->show();
+        for (QWidget* f : {authenticationFrame, networkFrame, pfsFrame}) f->show();
+        for (QRadioButton* rb : {md5Option, shaOption, lanOption, rasOption, autoOption, pfsYesOption, pfsNoOption}) rb->show();
+        MoveTop(networkLabel, kNetworkLabelTop);
+        MoveTop(pfsLabel, kPfsLabelTop);
+        MoveTop(pfsFrame, kPfsTop);
+        MoveTop(networkFrame, kNetworkTop);
         break;
     case TunnelKind::None: return;
     }
     orderTabs();
 }
 
-void Form4::CboxConfiguration_Click() {
-    SetConfigurationLayout(ToCodePage(CboxConfiguration->currentText()).value_or(std::string()));
+void IpsecEditor::onConfigurationTypeChosen() {
+    setConfigurationLayout(ToCodePage(configurationTypeBox->currentText()).value_or(std::string()));
 }
 
 // ---------------------------------------------------------------- the record
 
-std::optional<std::string> Form4::boxText(QLineEdit* box, const char* field) {
+std::optional<std::string> IpsecEditor::boxText(QLineEdit* box, const char* field) {
     std::optional<std::string> text = ToCodePage(box->text());
     if (text && !FitsInFiles(*text)) text.reset();  // held by the program, not by ipsec.conf
     if (!text) {
@@ -355,84 +353,84 @@ std::optional<std::string> Form4::boxText(QLineEdit* box, const char* field) {
     return text;
 }
 
-std::optional<ipsec::Section> Form4::section() {
+std::optional<ipsec::Section> IpsecEditor::section() {
     ipsec::Section s;
-    s.kind = ipsec::KindFromText(ToCodePage(CboxConfiguration->currentText()).value_or(std::string()));
+    s.kind = ipsec::KindFromText(ToCodePage(configurationTypeBox->currentText()).value_or(std::string()));
     auto take = [this](QLineEdit* box, const char* field, std::string& to) {
         std::optional<std::string> text = boxText(box, field);
         if (text) to = std::move(*text);
         return text.has_value();
     };
-    if (!take(TxtConfigName, kNameField, s.name) || !take(TxtIpaddress, "IP address", s.ipAddress) ||
-        !take(TxtRemoteSubnet, "remote subnet", s.remoteSubnet))
+    if (!take(configNameEdit, kNameField, s.name) || !take(ipAddressEdit, "IP address", s.ipAddress) ||
+        !take(remoteSubnetEdit, "remote subnet", s.remoteSubnet))
         return std::nullopt;
     if (s.kind == TunnelKind::X509) {
-        if (!take(TxtMacAddress, "MAC address", s.mac) || !take(TxtCACertificate, "CA certificate", s.caCertificate) ||
-            !take(TxtRekeying, "re-keying", s.rekeying))
+        if (!take(macAddressEdit, "MAC address", s.mac) || !take(caCertificateEdit, "CA certificate", s.caCertificate) ||
+            !take(rekeyingEdit, "re-keying", s.rekeying))
             return std::nullopt;
     } else if (s.kind == TunnelKind::PresharedKey) {
-        if (!take(Txtpresharedkey, "preshared key", s.presharedKey)) return std::nullopt;
+        if (!take(presharedKeyEdit, "preshared key", s.presharedKey)) return std::nullopt;
     }
-    s.network = ipsec::NetworkFromOptions(RBLAN->isChecked(), RBRAS->isChecked(), RBTNBoth->isChecked());
-    s.authMode = ipsec::AuthModeFromOptions(RBMD5->isChecked(), RBSHA->isChecked());
-    s.pfs = ipsec::PfsFromOptions(RBYES->isChecked(), RBNO->isChecked());
+    s.network = ipsec::NetworkFromOptions(lanOption->isChecked(), rasOption->isChecked(), autoOption->isChecked());
+    s.authMode = ipsec::AuthModeFromOptions(md5Option->isChecked(), shaOption->isChecked());
+    s.pfs = ipsec::PfsFromOptions(pfsYesOption->isChecked(), pfsNoOption->isChecked());
     return s;
 }
 
 // ---------------------------------------------------------------- load
 
-bool Form4::LoadTunnel(const std::string& name) {
-    const std::string& Frompath = forms().main().Frompath;
+bool IpsecEditor::loadTunnel(const std::string& name) {
+    const std::string& clientDir = forms().main().clientDir;
     ipsec::SectionValues v;
     try {
-        v = ipsec::ReadSection(Frompath, name);
+        v = ipsec::ReadSection(clientDir, name);
     } catch (const FileError& e) {
         dialogs().message(Describe("The IPsec configuration file could not be read", e, "The tunnel was not opened."),
                           {}, Buttons::Ok, Icon::Critical);
         return false;
     }
-    PutText(TxtConfigName, Q(name));
-    if (v.ipAddress) PutText(TxtIpaddress, Q(*v.ipAddress));
-    if (v.remoteSubnet) PutText(TxtRemoteSubnet, Q(*v.remoteSubnet));
-    if (v.caCertificate) PutText(TxtCACertificate, Q(*v.caCertificate));
-    if (v.rekeying) PutText(TxtRekeying, Q(*v.rekeying));
-    if (v.mac) PutText(TxtMacAddress, Q(*v.mac));
-    if (v.presharedKey) PutText(Txtpresharedkey, Q(*v.presharedKey));
+    PutText(configNameEdit, Q(name));
+    if (v.ipAddress) PutText(ipAddressEdit, Q(*v.ipAddress));
+    if (v.remoteSubnet) PutText(remoteSubnetEdit, Q(*v.remoteSubnet));
+    if (v.caCertificate) PutText(caCertificateEdit, Q(*v.caCertificate));
+    if (v.rekeying) PutText(rekeyingEdit, Q(*v.rekeying));
+    if (v.mac) PutText(macAddressEdit, Q(*v.mac));
+    if (v.presharedKey) PutText(presharedKeyEdit, Q(*v.presharedKey));
     if (v.network) {
         switch (*v.network) {
-        case ipsec::Network::Lan: RBLAN->setChecked(true); break;
-        case ipsec::Network::Ras: RBRAS->setChecked(true); break;
-        case ipsec::Network::Auto: RBTNBoth->setChecked(true); break;
+        case ipsec::Network::Lan: lanOption->setChecked(true); break;
+        case ipsec::Network::Ras: rasOption->setChecked(true); break;
+        case ipsec::Network::Auto: autoOption->setChecked(true); break;
         case ipsec::Network::None: break;
         }
     }
     if (v.authMode) {
-        if (*v.authMode == ipsec::AuthMode::MD5) RBMD5->setChecked(true);
-        if (*v.authMode == ipsec::AuthMode::SHA) RBSHA->setChecked(true);
+        if (*v.authMode == ipsec::AuthMode::MD5) md5Option->setChecked(true);
+        if (*v.authMode == ipsec::AuthMode::SHA) shaOption->setChecked(true);
     }
     if (v.pfs) {
-        if (*v.pfs == ipsec::Pfs::No) RBNO->setChecked(true);
-        if (*v.pfs == ipsec::Pfs::Yes) RBYES->setChecked(true);
+        if (*v.pfs == ipsec::Pfs::No) pfsNoOption->setChecked(true);
+        if (*v.pfs == ipsec::Pfs::Yes) pfsYesOption->setChecked(true);
     }
     // Selecting the type applies its layout.
-    if (v.kind) CboxConfiguration->setCurrentText(Q(ipsec::KindText(*v.kind)));
+    if (v.kind) configurationTypeBox->setCurrentText(Q(ipsec::KindText(*v.kind)));
     forms().show(*this);
     return true;
 }
 
 // ---------------------------------------------------------------- save
 
-void Form4::BtnUpdate_Click() {
-    std::optional<std::string> typed = boxText(TxtConfigName, kNameField);
+void IpsecEditor::onSubmit() {
+    std::optional<std::string> typed = boxText(configNameEdit, kNameField);
     if (!typed) return;
     const std::string name = ssltls::CleanTunnelName(*typed);
-    PutText(TxtConfigName, Q(name));
+    PutText(configNameEdit, Q(name));
     // One rule for every tunnel name: none that is a device's.
     try {
         RequireNoDeviceName(name, "The configuration name");
     } catch (const DeviceNameError& e) {
         dialogs().message(e.what(), {}, Buttons::Ok, Icon::Exclamation);
-        TxtConfigName->setFocus();
+        configNameEdit->setFocus();
         return;
     }
 
@@ -441,7 +439,7 @@ void Form4::BtnUpdate_Click() {
     // Without a type an overwrite would remove the section and write nothing.
     if (!ipsec::HasKind(*s)) {
         dialogs().message(std::string(ipsec::kTypeRequiredMessage), {}, Buttons::Ok, Icon::Exclamation);
-        CboxConfiguration->setFocus();
+        configurationTypeBox->setFocus();
         return;
     }
     try {
@@ -451,20 +449,20 @@ void Form4::BtnUpdate_Click() {
         return;
     }
 
-    const std::string& Frompath = forms().main().Frompath;
+    const std::string& clientDir = forms().main().clientDir;
     bool exists = false;
     try {
-        exists = ipsec::SectionExists(Frompath, s->name);
+        exists = ipsec::SectionExists(clientDir, s->name);
     } catch (const FileError& e) {
         dialogs().message(Describe("The IPsec configuration file could not be read", e, "Nothing was saved."), {},
                           Buttons::Ok, Icon::Critical);
         return;
     }
     if (exists) {
-        if (!OverwriteTunnel(*s)) return;
+        if (!overwriteTunnel(*s)) return;
     } else {
         try {
-            ipsec::AppendSection(Frompath, *s);
+            ipsec::AppendSection(clientDir, *s);
         } catch (const FileError& e) {
             dialogs().message(Describe("The tunnel configuration could not be saved", e, "Nothing was changed."), {},
                               Buttons::Ok, Icon::Critical);
@@ -475,13 +473,13 @@ void Form4::BtnUpdate_Click() {
     forms().unload(*this);
 }
 
-bool Form4::OverwriteTunnel(const ipsec::Section& s) {
+bool IpsecEditor::overwriteTunnel(const ipsec::Section& s) {
     const Answer answer = dialogs().message(std::string(ssltls::kOverwriteText),
                                             std::string(ssltls::kOverwriteTitle), Buttons::YesNoCancel, Icon::None);
     if (answer == Answer::No) {
-        Form1& main = forms().form1();
-        if (IsSetVisible(main.BTNnewopenvpn1)) main.Checkbtn("OpenVPN");
-        if (IsSetVisible(main.BTNNEWOP)) main.Checkbtn("Both");
+        MainWindowLink& main = forms().mainWindowLink();
+        if (main.offersSslTlsOnly()) main.refreshTunnelList("OpenVPN");
+        if (main.offersBoth()) main.refreshTunnelList("Both");
         forms().unload(*this);
         return true;
     }
@@ -489,7 +487,7 @@ bool Form4::OverwriteTunnel(const ipsec::Section& s) {
     try {
         // The old section goes where it stood and the new one lands at the end, in
         // one replacement of the file.
-        ipsec::ReplaceSection(forms().main().Frompath, s);
+        ipsec::ReplaceSection(forms().main().clientDir, s);
     } catch (const FileError& e) {
         dialogs().message(Describe("The tunnel configuration could not be saved", e, "Nothing was changed."), {},
                           Buttons::Ok, Icon::Critical);
@@ -501,13 +499,13 @@ bool Form4::OverwriteTunnel(const ipsec::Section& s) {
 
 // ---------------------------------------------------------------- delete, close, help
 
-void Form4::BtnDelete_Click() {
-    std::optional<std::string> name = boxText(TxtConfigName, kNameField);
+void IpsecEditor::onDelete() {
+    std::optional<std::string> name = boxText(configNameEdit, kNameField);
     if (!name) return;
     const Answer answer = dialogs().message(std::string(ssltls::kDeleteTextPrefix) + *name, kWarning, Buttons::OkCancel, Icon::None);
     if (answer != Answer::Ok) return;
     try {
-        ipsec::RemoveTunnelSection(forms().main().Frompath, *name);
+        ipsec::RemoveTunnelSection(forms().main().clientDir, *name);
     } catch (const FileError& e) {
         dialogs().message(Describe("The tunnel configuration could not be deleted", e, "Nothing was changed."), {},
                           Buttons::Ok, Icon::Critical);
@@ -516,26 +514,8 @@ void Form4::BtnDelete_Click() {
     forms().unload(*this);
 }
 
-void Form4::BTNClose_Click() { forms().unload(*this); }
+void IpsecEditor::onClose() { forms().unload(*this); }
 
-void Form4::BtnHelp_Click() { RunBrowser(HelpPage(forms().main().help)); }
-
-// ---------------------------------------------------------------- the main window's hooks
-
-void Form1::NewIpsecTunnel() {
-    Form4& editor = forms().form4();
-    editor.BtnDelete->hide();
-    forms().show(editor);
-}
-
-void Form1::EditIpsecTunnel() {
-    forms().form4().BtnDelete->show();
-    LoadIpsecTunnel();
-}
-
-void Form1::LoadIpsecTunnel() {
-    const std::string name = ipsec::TunnelNameFromEntry(selectedEntry(), forms().main().SelectedSuffix);
-    forms().form4().LoadTunnel(name);
-}
+void IpsecEditor::onHelp() { RunBrowser(HelpPage(forms().main().helpDir)); }
 
 }  // namespace vvc::gui

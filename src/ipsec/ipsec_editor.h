@@ -1,11 +1,11 @@
 #pragma once
-// Form4, the IPsec tunnel editor: one tunnel's name, configuration type and the
+// IpsecEditor, the IPsec tunnel editor: one tunnel's name, configuration type and the
 // values of its connection section in ipsec.conf. The window shows only the rows
-// of the chosen type, moved so that no gap is left (SetConfigurationLayout).
+// of the chosen type, moved so that no gap is left (setConfigurationLayout).
 //
-// The main window opens it (ipsec_editor.cpp holds its hooks):
-//   new tunnel       BtnDelete hidden, then shown;
-//   existing tunnel  BtnDelete visible, then LoadIpsecTunnel fills it and shows it.
+// The main window opens it (app/main_window_links.cpp):
+//   new tunnel       deleteButton hidden, then shown;
+//   existing tunnel  deleteButton visible, then loadIpsecTunnel fills it and shows it.
 // SUBMIT saves (append, or the overwrite question when the name is in the file),
 // DELETE removes the section after a question; both end by closing the window,
 // and every way of closing refreshes and restarts the main window.
@@ -29,55 +29,55 @@ namespace vvc::gui {
 
 class PictureButton;
 
-class Form4 : public Form {
+class IpsecEditor : public Form {
     Q_OBJECT
 public:
-    explicit Form4(Forms& forms);
+    explicit IpsecEditor(Forms& forms);
 
     // ---- Controls (objectName = the name used here).
-    QLabel* Label12;     // heading "IPsec Tunnel Configuration"
-    QLabel* Label6[2];   // (0) "Configuration name", (1) "Configuration type"; objectName "Label6"
-    QLabel* Label1;      // "IP address"
-    QLabel* Label2;      // "Remote subnet"
-    QLabel* Label3;      // "Network" at first, "Preshared key" once that layout was applied
-    QLabel* Label4;      // "CA certificate"
-    QLabel* Label5;      // "Authentication"
-    QLabel* Label7;      // "Re-keying"
-    QLabel* Label8;      // "Network"
-    QLabel* Label9;      // "Perfect Forward Secrecy"
-    QLabel* Label11;     // "MAC address"
-    QComboBox* CboxConfiguration;  // choice only: "X.509 authentication", "Preshared key"
-    QLineEdit* TxtConfigName;      // at most 50 typed characters
-    QLineEdit* TxtIpaddress;       // 50
-    QLineEdit* TxtRemoteSubnet;    // 19
-    QLineEdit* TxtCACertificate;   // no limit
-    QLineEdit* TxtRekeying;        // 15
-    QLineEdit* TxtMacAddress;      // 17
-    QLineEdit* Txtpresharedkey;    // masked: one "*" per character
-    QWidget* FrameAuth;     // RBMD5, RBSHA: neither selected at first
-    QWidget* FrameNetwork;  // RBLAN, RBRAS, RBTNBoth ("Auto", selected at first)
-    QWidget* Framepfs;      // RBYES (selected at first), RBNO
-    QRadioButton* RBMD5;
-    QRadioButton* RBSHA;
-    QRadioButton* RBLAN;
-    QRadioButton* RBRAS;
-    QRadioButton* RBTNBoth;
-    QRadioButton* RBYES;
-    QRadioButton* RBNO;
-    PictureButton* BtnHelp;    // HELP
-    PictureButton* BtnDelete;  // DELETE: visible only for an existing tunnel (the main window sets it)
-    PictureButton* BtnUpdate;  // SUBMIT
-    PictureButton* BTNClose;   // CLOSE
+    QLabel* headingLabel;     // heading "IPsec Tunnel Configuration"
+    QLabel* configLabels[2];   // (0) "Configuration name", (1) "Configuration type"; objectName "configLabels"
+    QLabel* ipAddressLabel;      // "IP address"
+    QLabel* remoteSubnetLabel;      // "Remote subnet"
+    QLabel* presharedKeyLabel;      // "Network" at first, "Preshared key" once that layout was applied
+    QLabel* caCertificateLabel;      // "CA certificate"
+    QLabel* authenticationLabel;      // "Authentication"
+    QLabel* rekeyingLabel;      // "Re-keying"
+    QLabel* networkLabel;      // "Network"
+    QLabel* pfsLabel;      // "Perfect Forward Secrecy"
+    QLabel* macAddressLabel;     // "MAC address"
+    QComboBox* configurationTypeBox;  // choice only: "X.509 authentication", "Preshared key"
+    QLineEdit* configNameEdit;      // at most 50 typed characters
+    QLineEdit* ipAddressEdit;       // 50
+    QLineEdit* remoteSubnetEdit;    // 19
+    QLineEdit* caCertificateEdit;   // no limit
+    QLineEdit* rekeyingEdit;        // 15
+    QLineEdit* macAddressEdit;      // 17
+    QLineEdit* presharedKeyEdit;    // masked: one "*" per character
+    QWidget* authenticationFrame;     // md5Option, shaOption: neither selected at first
+    QWidget* networkFrame;  // lanOption, rasOption, autoOption ("Auto", selected at first)
+    QWidget* pfsFrame;      // pfsYesOption (selected at first), pfsNoOption
+    QRadioButton* md5Option;
+    QRadioButton* shaOption;
+    QRadioButton* lanOption;
+    QRadioButton* rasOption;
+    QRadioButton* autoOption;
+    QRadioButton* pfsYesOption;
+    QRadioButton* pfsNoOption;
+    PictureButton* helpButton;    // HELP
+    PictureButton* deleteButton;  // DELETE: visible only for an existing tunnel (the main window sets it)
+    PictureButton* submitButton;  // SUBMIT
+    PictureButton* closeButton;   // CLOSE
 
     // Shows the rows of a configuration type ("X.509 authentication" or "Preshared
     // key", exactly) and moves them so no gap is left; any other text changes
     // nothing. Contents and option choices are kept.
-    void SetConfigurationLayout(const std::string& type);
+    void setConfigurationLayout(const std::string& type);
 
     // Fills the controls from the section `name` of ipsec.conf (the name box gets
     // `name`; a control that no line sets keeps what it holds) and shows the window.
     // A file that cannot be read is reported and nothing changes: false.
-    bool LoadTunnel(const std::string& name);
+    bool loadTunnel(const std::string& name);
 
     // The tunnel as the controls hold it (code page). nullopt, after a message naming
     // the field, when a box holds text the code page cannot hold. Only the fields of
@@ -85,19 +85,19 @@ public:
     std::optional<ipsec::Section> section();
 
     // ---- Handlers.
-    void CboxConfiguration_Click();  // mouse, keyboard and code: the selection changed
-    void BtnUpdate_Click();          // SUBMIT: save
-    void BtnDelete_Click();          // DELETE
-    void BTNClose_Click();
-    void BtnHelp_Click();
+    void onConfigurationTypeChosen();  // mouse, keyboard and code: the selection changed
+    void onSubmit();          // SUBMIT: save
+    void onDelete();          // DELETE
+    void onClose();
+    void onHelp();
 
     // The overwrite question for a name that is already in the file; Yes replaces
     // the section. False when a write failed (reported; the window stays open).
-    bool OverwriteTunnel(const ipsec::Section& s);
+    bool overwriteTunnel(const ipsec::Section& s);
 
 protected:
-    void Form_Load() override;
-    void Form_Unload() override;
+    void load() override;
+    void unload() override;
 
 private:
     // The main window's list, for the kind its new-tunnel buttons show.

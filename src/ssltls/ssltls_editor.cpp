@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/chooser.h"
-#include "app/main_window.h"
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "common/device_names.h"
 #include "common/file_helpers.h"
 #include "common/text_lines.h"
@@ -21,7 +19,6 @@
 #include "gui/picture_button.h"
 #include "gui/qtext.h"
 #include "gui/twips.h"
-#include "ipsec/ipsec_editor.h"
 #include "platform/errors.h"
 #include "ssltls/tunnel_setup.h"
 
@@ -29,7 +26,8 @@ namespace vvc::gui {
 
 using namespace vvc::ssltls;
 
-Form2& Forms::form2() { return get<Form2>(); }
+SslTlsEditor& Forms::sslTlsEditor() { return get<SslTlsEditor>(); }
+void Forms::unloadSslTlsEditor() { unload<SslTlsEditor>(); }
 
 namespace {
 
@@ -99,18 +97,11 @@ private:
 
 std::string Text(std::string_view s) { return std::string(s); }
 
-// Rebuilds the main window's list for a configured kind, from an empty list (the
-// "IPsec" rebuild keeps what the list holds when ipsec.conf has fewer than two lines).
-void RebuildList(Form1& main, const std::string& kind) {
-    main.LBTunnels->clear();
-    main.Checkbtn(kind);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- design state
 
-Form2::Form2(Forms& forms) : Form(forms) {
+SslTlsEditor::SslTlsEditor(Forms& forms) : Form(forms) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Varnook Velquist Client"));
     setClientSizeTwips(kClientWidth, kClientHeight);
@@ -118,19 +109,19 @@ Form2::Form2(Forms& forms) : Form(forms) {
     // Decoration first, so the controls lie above it: the emblem, a rule under the
     // title, a panel for the tunnel and one for its certificate set, the band of
     // the buttons.
-    auto* Image1 = new Emblem(this, "Image1");
-    PlaceTwips(Image1, 300, 180, 780, 780);
-    auto* Image2 = new Rule(this, "Image2");
-    PlaceTwips(Image2, kFrameLeft, 735, kFrameWidth, 60);
-    auto* Shape1 = new Shape(this, "Shape1");
-    PlaceTwips(Shape1, kFrameLeft, 900, kFrameWidth, 2560);
-    auto* Shape2 = new Shape(this, "Shape2");
-    PlaceTwips(Shape2, kFrameLeft, 3600, kFrameWidth, 1780);
-    auto* Shape3 = new Shape(this, "Shape3", Shape::Style::Band);
-    PlaceTwips(Shape3, 0, kBandTop, kClientWidth, kClientHeight - kBandTop);
+    auto* emblem = new Emblem(this, "Image1");
+    PlaceTwips(emblem, 300, 180, 780, 780);
+    auto* rule = new Rule(this, "Image2");
+    PlaceTwips(rule, kFrameLeft, 735, kFrameWidth, 60);
+    auto* tunnelPanel = new Shape(this, "Shape1");
+    PlaceTwips(tunnelPanel, kFrameLeft, 900, kFrameWidth, 2560);
+    auto* certificatePanel = new Shape(this, "Shape2");
+    PlaceTwips(certificatePanel, kFrameLeft, 3600, kFrameWidth, 1780);
+    auto* band = new Shape(this, "Shape3", Shape::Style::Band);
+    PlaceTwips(band, 0, kBandTop, kClientWidth, kClientHeight - kBandTop);
 
-    Label12 = MakeTitle(this, "Label12", QStringLiteral("SSL/TLS Tunnel Configuration"));
-    PlaceTwips(Label12, kFrameLeft + 120, 240, kFrameWidth - 120, 480);
+    headingLabel = MakeTitle(this, "Label12", QStringLiteral("SSL/TLS Tunnel Configuration"));
+    PlaceTwips(headingLabel, kFrameLeft + 120, 240, kFrameWidth - 120, 480);
 
     auto row = [](int index) { return (index < 6 ? 1020 : 3720 - 6 * kRowPitch) + index * kRowPitch; };
     auto label = [this, &row](const char* name, const QString& text, int index) {
@@ -160,80 +151,80 @@ Form2::Form2(Forms& forms) : Form(forms) {
         return b;
     };
 
-    Label11 = label("Label11", QStringLiteral("Tunnel Type"), 0);
-    CboxTunnelType = new QComboBox(this);
-    CboxTunnelType->setObjectName(QStringLiteral("CboxTunnelType"));
-    CboxTunnelType->setAccessibleName(Label11->text());
-    CboxTunnelType->setEditable(false);
-    PlaceTwips(CboxTunnelType, kBoxLeft, row(0), kRightEdge - kBoxLeft, kRowHeight);
-    Label11->setBuddy(CboxTunnelType);
+    tunnelTypeLabel = label("Label11", QStringLiteral("Tunnel Type"), 0);
+    tunnelTypeBox = new QComboBox(this);
+    tunnelTypeBox->setObjectName(QStringLiteral("CboxTunnelType"));
+    tunnelTypeBox->setAccessibleName(tunnelTypeLabel->text());
+    tunnelTypeBox->setEditable(false);
+    PlaceTwips(tunnelTypeBox, kBoxLeft, row(0), kRightEdge - kBoxLeft, kRowHeight);
+    tunnelTypeLabel->setBuddy(tunnelTypeBox);
 
-    Label1 = label("Label1", QStringLiteral("Tunnel Name"), 1);
-    TxtTunnelName = lineBox("TxtTunnelName", Label1, 1, kRightEdge - kBoxLeft, kTypingLimits[kName]);
-    Label2 = label("Label2", QStringLiteral("Remote Address"), 2);
-    TxtRemoteAddress = lineBox("TxtRemoteAddress", Label2, 2, 2400, kTypingLimits[kRemoteAddress], true);
-    Label3 = label("Label3", QStringLiteral("Remote Port"), 3);
-    TxtRemotePort = lineBox("TxtRemotePort", Label3, 3, 1000, kTypingLimits[kRemotePort], true);
-    Label4 = label("Label4", QStringLiteral("Local Endpoint"), 4);
-    TxtLocalEndPoint = lineBox("TxtLocalEndPoint", Label4, 4, 2400, kTypingLimits[kLocalEndPoint]);
-    Label5 = label("Label5", QStringLiteral("Remote Endpoint"), 5);
-    TxtRemoteEndPoint = lineBox("TxtRemoteEndPoint", Label5, 5, 2400, kTypingLimits[kRemoteEndPoint]);
+    nameLabel = label("Label1", QStringLiteral("Tunnel Name"), 1);
+    nameEdit = lineBox("TxtTunnelName", nameLabel, 1, kRightEdge - kBoxLeft, kTypingLimits[kName]);
+    remoteAddressLabel = label("Label2", QStringLiteral("Remote Address"), 2);
+    remoteAddressEdit = lineBox("TxtRemoteAddress", remoteAddressLabel, 2, 2400, kTypingLimits[kRemoteAddress], true);
+    remotePortLabel = label("Label3", QStringLiteral("Remote Port"), 3);
+    remotePortEdit = lineBox("TxtRemotePort", remotePortLabel, 3, 1000, kTypingLimits[kRemotePort], true);
+    localEndPointLabel = label("Label4", QStringLiteral("Local Endpoint"), 4);
+    localEndPointEdit = lineBox("TxtLocalEndPoint", localEndPointLabel, 4, 2400, kTypingLimits[kLocalEndPoint]);
+    remoteEndPointLabel = label("Label5", QStringLiteral("Remote Endpoint"), 5);
+    remoteEndPointEdit = lineBox("TxtRemoteEndPoint", remoteEndPointLabel, 5, 2400, kTypingLimits[kRemoteEndPoint]);
 
-    Label7 = label("Label7", QStringLiteral("Upload CA Root"), 6);
-    TxtCARoot = lineBox("TxtCARoot", Label7, 6, kFileBoxWidth, 0);
-    BtnCARoot = browse("BtnCARoot", Label7, 6);
-    Label8 = label("Label8", QStringLiteral("Upload Public Key"), 7);
-    TxtPublicKey = lineBox("TxtPublicKey", Label8, 7, kFileBoxWidth, 0);
-    BtnPublicKey = browse("BtnPublicKey", Label8, 7);
-    Label9 = label("Label9", QStringLiteral("Upload Private Key"), 8);
-    TxtPrivateKey = lineBox("TxtPrivateKey", Label9, 8, kFileBoxWidth, 0);
-    BtnPrivateKey = browse("BtnPrivateKey", Label9, 8);
-    Label10 = label("Label10", QStringLiteral("Upload DH Parameters"), 9);
-    TxtDHParameters = lineBox("TxtDHParameters", Label10, 9, kFileBoxWidth, 0);
-    BtnDHParameters = browse("BtnDHParameters", Label10, 9);
+    caRootLabel = label("Label7", QStringLiteral("Upload CA Root"), 6);
+    caRootEdit = lineBox("TxtCARoot", caRootLabel, 6, kFileBoxWidth, 0);
+    caRootButton = browse("BtnCARoot", caRootLabel, 6);
+    publicKeyLabel = label("Label8", QStringLiteral("Upload Public Key"), 7);
+    publicKeyEdit = lineBox("TxtPublicKey", publicKeyLabel, 7, kFileBoxWidth, 0);
+    publicKeyButton = browse("BtnPublicKey", publicKeyLabel, 7);
+    privateKeyLabel = label("Label9", QStringLiteral("Upload Private Key"), 8);
+    privateKeyEdit = lineBox("TxtPrivateKey", privateKeyLabel, 8, kFileBoxWidth, 0);
+    privateKeyButton = browse("BtnPrivateKey", privateKeyLabel, 8);
+    dhParametersLabel = label("Label10", QStringLiteral("Upload DH Parameters"), 9);
+    dhParametersEdit = lineBox("TxtDHParameters", dhParametersLabel, 9, kFileBoxWidth, 0);
+    dhParametersButton = browse("BtnDHParameters", dhParametersLabel, 9);
 
     const int buttonsTop = kBandTop + 150;
-    BtnHelp = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
-    PlaceTwips(BtnHelp, kFrameLeft, buttonsTop, kButtonWidth, kButtonHeight);
-    BtnDelete = new PictureButton(QStringLiteral("DELETE"), this, "BtnDelete");
-    PlaceTwips(BtnDelete, kRightEdge + 120 - 3 * kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
-    BtnUpdate = new PictureButton(QStringLiteral("SUBMIT"), this, "BtnUpdate");
-    PlaceTwips(BtnUpdate, kRightEdge + 120 - 2 * kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
-    BTNClose = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
-    PlaceTwips(BTNClose, kRightEdge + 120 - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
+    helpButton = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
+    PlaceTwips(helpButton, kFrameLeft, buttonsTop, kButtonWidth, kButtonHeight);
+    deleteButton = new PictureButton(QStringLiteral("DELETE"), this, "BtnDelete");
+    PlaceTwips(deleteButton, kRightEdge + 120 - 3 * kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
+    submitButton = new PictureButton(QStringLiteral("SUBMIT"), this, "BtnUpdate");
+    PlaceTwips(submitButton, kRightEdge + 120 - 2 * kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
+    closeButton = new PictureButton(QStringLiteral("CLOSE"), this, "BTNClose");
+    PlaceTwips(closeButton, kRightEdge + 120 - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
 
-    boxes_ = {TxtTunnelName, TxtRemoteAddress, TxtRemotePort, TxtLocalEndPoint, TxtRemoteEndPoint,
-              TxtCARoot,     TxtPublicKey,     TxtPrivateKey, TxtDHParameters,  nullptr};
-    labels_ = {Label1, Label2, Label3, Label4, Label5, Label7, Label8, Label9, Label10, Label11};
+    boxes_ = {nameEdit, remoteAddressEdit, remotePortEdit, localEndPointEdit, remoteEndPointEdit,
+              caRootEdit,     publicKeyEdit,     privateKeyEdit, dhParametersEdit,  nullptr};
+    labels_ = {nameLabel, remoteAddressLabel, remotePortLabel, localEndPointLabel, remoteEndPointLabel, caRootLabel, publicKeyLabel, privateKeyLabel, dhParametersLabel, tunnelTypeLabel};
 
     // Keyboard order: top to bottom, each BROWSE after its box, then the buttons.
-    QWidget* order[] = {CboxTunnelType, TxtTunnelName,   TxtRemoteAddress, TxtRemotePort,   TxtLocalEndPoint,
-                        TxtRemoteEndPoint, TxtCARoot,    BtnCARoot,        TxtPublicKey,    BtnPublicKey,
-                        TxtPrivateKey,  BtnPrivateKey,   TxtDHParameters,  BtnDHParameters, BtnHelp,
-                        BtnDelete,      BtnUpdate,       BTNClose};
+    QWidget* order[] = {tunnelTypeBox, nameEdit,   remoteAddressEdit, remotePortEdit,   localEndPointEdit,
+                        remoteEndPointEdit, caRootEdit,    caRootButton,        publicKeyEdit,    publicKeyButton,
+                        privateKeyEdit,  privateKeyButton,   dhParametersEdit,  dhParametersButton, helpButton,
+                        deleteButton,      submitButton,       closeButton};
     setTabChain(order);
-    setEscapeButton(BTNClose);
-    CboxTunnelType->setFocus();
+    setEscapeButton(closeButton);
+    tunnelTypeBox->setFocus();
 
-    TxtRemoteAddress->installEventFilter(this);
-    TxtRemotePort->installEventFilter(this);
+    remoteAddressEdit->installEventFilter(this);
+    remotePortEdit->installEventFilter(this);
 
-    on(CboxTunnelType, &QComboBox::currentIndexChanged, [this] { CboxTunnelType_Click(); });
-    on(BtnCARoot, &QAbstractButton::clicked, [this] { BtnCARoot_Click(); });
-    on(BtnPublicKey, &QAbstractButton::clicked, [this] { BtnPublicKey_Click(); });
-    on(BtnPrivateKey, &QAbstractButton::clicked, [this] { BtnPrivateKey_Click(); });
-    on(BtnDHParameters, &QAbstractButton::clicked, [this] { BtnDHParameters_Click(); });
-    on(BtnHelp, &QAbstractButton::clicked, [this] { BtnHelp_Click(); });
-    on(BtnDelete, &QAbstractButton::clicked, [this] { BtnDelete_Click(); });
-    on(BtnUpdate, &QAbstractButton::clicked, [this] { BtnUpdate_Click(); });
-    on(BTNClose, &QAbstractButton::clicked, [this] { BTNClose_Click(); });
+    on(tunnelTypeBox, &QComboBox::currentIndexChanged, [this] { onTunnelTypeChosen(); });
+    on(caRootButton, &QAbstractButton::clicked, [this] { onBrowseCaRoot(); });
+    on(publicKeyButton, &QAbstractButton::clicked, [this] { onBrowsePublicKey(); });
+    on(privateKeyButton, &QAbstractButton::clicked, [this] { onBrowsePrivateKey(); });
+    on(dhParametersButton, &QAbstractButton::clicked, [this] { onBrowseDhParameters(); });
+    on(helpButton, &QAbstractButton::clicked, [this] { onHelp(); });
+    on(deleteButton, &QAbstractButton::clicked, [this] { onDelete(); });
+    on(submitButton, &QAbstractButton::clicked, [this] { onSubmit(); });
+    on(closeButton, &QAbstractButton::clicked, [this] { onClose(); });
 }
 
 // ---------------------------------------------------------------- fields
 
-QLineEdit* Form2::box(Field field) const { return boxes_[field]; }
+QLineEdit* SslTlsEditor::box(Field field) const { return boxes_[field]; }
 
-void Form2::setField(Field field, const std::string& value) {
+void SslTlsEditor::setField(Field field, const std::string& value) {
     if (field == kTunnelType) {
         selectType(value);
         return;
@@ -246,32 +237,32 @@ void Form2::setField(Field field, const std::string& value) {
     b->setValidator(limit);
 }
 
-std::string Form2::selectedType() const {
-    const QByteArray bytes = CboxTunnelType->currentData().toByteArray();
+std::string SslTlsEditor::selectedType() const {
+    const QByteArray bytes = tunnelTypeBox->currentData().toByteArray();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::vector<std::string> Form2::tunnelTypes() const {
+std::vector<std::string> SslTlsEditor::tunnelTypes() const {
     std::vector<std::string> types;
-    for (int i = 0; i < CboxTunnelType->count(); ++i) {
-        const QByteArray bytes = CboxTunnelType->itemData(i).toByteArray();
+    for (int i = 0; i < tunnelTypeBox->count(); ++i) {
+        const QByteArray bytes = tunnelTypeBox->itemData(i).toByteArray();
         types.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
     return types;
 }
 
-bool Form2::selectType(const std::string& type) {
+bool SslTlsEditor::selectType(const std::string& type) {
     const QByteArray bytes(type.data(), static_cast<qsizetype>(type.size()));
-    for (int i = 0; i < CboxTunnelType->count(); ++i) {
-        if (CboxTunnelType->itemData(i).toByteArray() != bytes) continue;
-        if (CboxTunnelType->currentIndex() == i) Visibility();
-        else CboxTunnelType->setCurrentIndex(i);  // the change runs Visibility
+    for (int i = 0; i < tunnelTypeBox->count(); ++i) {
+        if (tunnelTypeBox->itemData(i).toByteArray() != bytes) continue;
+        if (tunnelTypeBox->currentIndex() == i) showTemplateFields();
+        else tunnelTypeBox->setCurrentIndex(i);  // the change runs showTemplateFields
         return true;
     }
     return false;
 }
 
-TunnelFields Form2::fieldValues() const {
+TunnelFields SslTlsEditor::fieldValues() const {
     TunnelFields fields;
     for (std::size_t f = 0; f < kFieldCount; ++f) {
         if (f == kTunnelType) {
@@ -302,7 +293,7 @@ bool Storable(std::size_t field, const QString& text) {
 
 }  // namespace
 
-std::optional<TunnelFields> Form2::fieldsForSave() {
+std::optional<TunnelFields> SslTlsEditor::fieldsForSave() {
     for (std::size_t f = 0; f < kFieldCount; ++f) {
         if (f == kTunnelType || Storable(f, boxes_[f]->text())) continue;
         dialogs().message(labels_[f]->text().toStdString() +
@@ -317,35 +308,35 @@ std::optional<TunnelFields> Form2::fieldsForSave() {
 
 // ---------------------------------------------------------------- lifecycle
 
-void Form2::Form_Load() {
+void SslTlsEditor::load() {
     // One editor at a time: the IPsec editor and the chooser go (unsaved input is lost).
-    forms().unload<Form4>();
-    forms().unload<Form3>();
+    forms().unloadIpsecEditor();
+    forms().unloadTypeChooser();
 
     const MainWindowState& main = forms().main();
     // Nothing here may end the program: a problem is told and the window still opens.
     run([&] {
-        for (const std::string& type : OfferedTunnelTypes(main.templates)) {
-            CboxTunnelType->addItem(Q(type), QByteArray(type.data(), static_cast<qsizetype>(type.size())));
+        for (const std::string& type : OfferedTunnelTypes(main.templateDir)) {
+            tunnelTypeBox->addItem(Q(type), QByteArray(type.data(), static_cast<qsizetype>(type.size())));
         }
-        if (CboxTunnelType->count() == 0)
-            dialogs().message("No tunnel templates were found in " + main.templates +
+        if (tunnelTypeBox->count() == 0)
+            dialogs().message("No tunnel templates were found in " + main.templateDir +
                                   "\n\nAn SSL/TLS tunnel is made from a template; none can be saved until "
                                   "the template folder holds one.",
                               {}, Buttons::Ok, Icon::Exclamation);
     });
-    if (TxtRemotePort->text().isEmpty()) setField(kRemotePort, Text(kDefaultRemotePort));
+    if (remotePortEdit->text().isEmpty()) setField(kRemotePort, Text(kDefaultRemotePort));
     // Refreshes the adapter list for a later save, which waits for the lister itself:
     // the window opens without waiting.
-    run([&] { StartBatch(dialogs(), ShowAdaptersBatchPath(main.path), {}, std::chrono::milliseconds(0)); });
-    run([this] { Visibility(); });
+    run([&] { StartBatch(dialogs(), ShowAdaptersBatchPath(main.configDir), {}, std::chrono::milliseconds(0)); });
+    run([this] { showTemplateFields(); });
 }
 
-void Form2::Form_Unload() { newbnclicked = false; }
+void SslTlsEditor::unload() { isNew = false; }
 
-void Form2::Form_Activate() { ActivatedValues = fieldValues(); }
+void SslTlsEditor::activate() { activatedValues = fieldValues(); }
 
-bool Form2::event(QEvent* e) {
+bool SslTlsEditor::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::WindowDeactivate: {
         // Only coming back from another window of this program activates the editor.
@@ -357,7 +348,7 @@ bool Form2::event(QEvent* e) {
         break;
     }
     case QEvent::WindowActivate:
-        if (activationCounts_) run([this] { Form_Activate(); });
+        if (activationCounts_) run([this] { activate(); });
         activationCounts_ = false;
         break;
     default: break;
@@ -365,11 +356,11 @@ bool Form2::event(QEvent* e) {
     return Form::event(e);
 }
 
-bool Form2::eventFilter(QObject* watched, QEvent* e) {
+bool SslTlsEditor::eventFilter(QObject* watched, QEvent* e) {
     // The key filter of the remote address and port: typed characters other than
     // digits and "." are dropped. Control keys and shortcuts (copy, paste, select
     // all) go through.
-    if (e->type() == QEvent::KeyPress && (watched == TxtRemoteAddress || watched == TxtRemotePort)) {
+    if (e->type() == QEvent::KeyPress && (watched == remoteAddressEdit || watched == remotePortEdit)) {
         const auto* key = static_cast<QKeyEvent*>(e);
         const Qt::KeyboardModifiers mods = key->modifiers();
         const bool shortcut = (mods & Qt::MetaModifier) || ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier));
@@ -385,35 +376,35 @@ bool Form2::eventFilter(QObject* watched, QEvent* e) {
 
 // ---------------------------------------------------------------- type and fields shown
 
-void Form2::CboxTunnelType_Click() { Visibility(); }
+void SslTlsEditor::onTunnelTypeChosen() { showTemplateFields(); }
 
-void Form2::showFieldsOf(const TemplateFieldSet& set) {
+void SslTlsEditor::showFieldsOf(const TemplateFieldSet& set) {
     for (std::size_t f = 0; f < kFieldCount; ++f) {
         if (f == kName || f == kTunnelType) continue;
         boxes_[f]->setVisible(set.offers[f]);
         // The label stays; greyed, it says this type does not use the field.
         labels_[f]->setEnabled(set.offers[f]);
     }
-    BtnCARoot->setVisible(set.offers[kCaSource]);
-    BtnPublicKey->setVisible(set.offers[kPublicKeySource]);
-    BtnPrivateKey->setVisible(set.offers[kPrivateKeySource]);
-    BtnDHParameters->setVisible(set.offers[kDhSource]);
+    caRootButton->setVisible(set.offers[kCaSource]);
+    publicKeyButton->setVisible(set.offers[kPublicKeySource]);
+    privateKeyButton->setVisible(set.offers[kPrivateKeySource]);
+    dhParametersButton->setVisible(set.offers[kDhSource]);
 }
 
-void Form2::Visibility() {
+void SslTlsEditor::showTemplateFields() {
     // Fields that stay offered are not touched (the focus stays where it is); hidden
     // fields keep their text. No type, or no template: nothing to offer.
     TemplateFieldSet set;
-    if (CboxTunnelType->currentIndex() >= 0) {
-        const std::string& templates = forms().main().templates;
+    if (tunnelTypeBox->currentIndex() >= 0) {
+        const std::string& templateDir = forms().main().templateDir;
         const std::string type = selectedType();
-        if (!TemplateExists(templates, type)) {
+        if (!TemplateExists(templateDir, type)) {
             showFieldsOf(set);
-            dialogs().message(MissingTemplateText(templates, type), {}, Buttons::Ok, Icon::Exclamation);
+            dialogs().message(MissingTemplateText(templateDir, type), {}, Buttons::Ok, Icon::Exclamation);
             return;
         }
         try {
-            set = FieldSetOf(ReadTemplate(templates, type));
+            set = FieldSetOf(ReadTemplate(templateDir, type));
         } catch (const FileError&) {
             showFieldsOf(TemplateFieldSet{});
             throw;
@@ -424,59 +415,59 @@ void Form2::Visibility() {
 
 // ---------------------------------------------------------------- file pickers
 
-void Form2::pickFile(QLineEdit* target) {
+void SslTlsEditor::pickFile(QLineEdit* target) {
     // The dialog opens where the last chosen file lies; Cancel keeps the box as it is.
-    OpenFileRequest request = CommonDialog1;
+    OpenFileRequest request = certificateDialog;
     if (!request.fileName.empty()) request.initialDir.clear();
     const std::optional<std::string> chosen = dialogs().openFile(request);
     if (!chosen) return;
-    CommonDialog1.fileName = *chosen;
+    certificateDialog.fileName = *chosen;
     target->setText(Q(*chosen));
 }
 
-void Form2::BtnCARoot_Click() { pickFile(TxtCARoot); }
-void Form2::BtnPublicKey_Click() { pickFile(TxtPublicKey); }
-void Form2::BtnPrivateKey_Click() { pickFile(TxtPrivateKey); }
-void Form2::BtnDHParameters_Click() { pickFile(TxtDHParameters); }
+void SslTlsEditor::onBrowseCaRoot() { pickFile(caRootEdit); }
+void SslTlsEditor::onBrowsePublicKey() { pickFile(publicKeyEdit); }
+void SslTlsEditor::onBrowsePrivateKey() { pickFile(privateKeyEdit); }
+void SslTlsEditor::onBrowseDhParameters() { pickFile(dhParametersEdit); }
 
 // ---------------------------------------------------------------- buttons
 
-void Form2::BTNClose_Click() { forms().unload(*this); }
+void SslTlsEditor::onClose() { forms().unload(*this); }
 
-void Form2::BtnHelp_Click() { RunBrowser(HelpPage(forms().main().help)); }
+void SslTlsEditor::onHelp() { RunBrowser(HelpPage(forms().main().helpDir)); }
 
-void Form2::declinedPath() {
+void SslTlsEditor::declinedPath() {
     Forms& f = forms();
-    Form1& main = f.form1();
-    if (IsSetVisible(main.BTNnewopenvpn1)) RebuildList(main, "OpenVPN");
-    if (IsSetVisible(main.BTNNEWOP)) RebuildList(main, "Both");
+    MainWindowLink& main = f.mainWindowLink();
+    if (main.offersSslTlsOnly()) main.rebuildTunnelList("OpenVPN");
+    if (main.offersBoth()) main.rebuildTunnelList("Both");
     f.unload(*this);
 }
 
-void Form2::provisionAdapter(const std::string& name) {
+void SslTlsEditor::provisionAdapter(const std::string& name) {
     const MainWindowState& main = forms().main();
-    ProvisionAdapter(dialogs(), main.Frompath, main.path, name, DriverWait::AskUser, WaitResponsively);
+    ProvisionAdapter(dialogs(), main.clientDir, main.configDir, name, DriverWait::AskUser, WaitResponsively);
 }
 
-void Form2::BtnUpdate_Click() {
+void SslTlsEditor::onSubmit() {
     // The values as submitted, before the name is cleaned.
     const std::optional<TunnelFields> submitted = fieldsForSave();
     if (!submitted) return;
-    SubmittedValues = *submitted;
+    submittedValues = *submitted;
 
-    TunnelFields fields = SubmittedValues;
+    TunnelFields fields = submittedValues;
     fields[kName] = CleanTunnelName(fields[kName]);
     setField(kName, fields[kName]);
     // A name that is a device's would lose the tunnel: refused before any question.
     try {
-        RequireNoDeviceName(fields[kName], Label1->text().toStdString());
+        RequireNoDeviceName(fields[kName], nameLabel->text().toStdString());
     } catch (const DeviceNameError& e) {
         dialogs().message(e.what(), {}, Buttons::Ok, Icon::Exclamation);
-        TxtTunnelName->setFocus();
+        nameEdit->setFocus();
         return;
     }
 
-    if (!newbnclicked && !FieldsUnchanged(SubmittedValues, ActivatedValues)) {
+    if (!isNew && !FieldsUnchanged(submittedValues, activatedValues)) {
         if (dialogs().message(Text(kSaveChangesText), Text(kSaveChangesTitle), Buttons::YesNo, Icon::None) !=
             Answer::Yes) {
             declinedPath();
@@ -489,19 +480,19 @@ void Form2::BtnUpdate_Click() {
 
     // What can fail is checked before anything changes.
     const MainWindowState& main = forms().main();
-    if (CboxTunnelType->currentIndex() < 0) {
-        dialogs().message("There is no tunnel type to choose: no tunnel templates were found in " + main.templates +
+    if (tunnelTypeBox->currentIndex() < 0) {
+        dialogs().message("There is no tunnel type to choose: no tunnel templates were found in " + main.templateDir +
                               "\n\nThe tunnel was not saved.",
                           {}, Buttons::Ok, Icon::Exclamation);
         return;
     }
-    if (!TemplateExists(main.templates, fields[kTunnelType])) {
-        dialogs().message(MissingTemplateText(main.templates, fields[kTunnelType]) + "\n\nThe tunnel was not saved.",
+    if (!TemplateExists(main.templateDir, fields[kTunnelType])) {
+        dialogs().message(MissingTemplateText(main.templateDir, fields[kTunnelType]) + "\n\nThe tunnel was not saved.",
                           {}, Buttons::Ok, Icon::Exclamation);
         return;
     }
     const std::optional<SavePlan> plan =
-        PlanSave(SaveRequest{main.path, main.templates, fields, PreviousName, newbnclicked});
+        PlanSave(SaveRequest{main.configDir, main.templateDir, fields, previousName, isNew});
     if (!plan) return;
 
     // Asked before the adapter is installed, so No and Cancel leave everything as it was.
@@ -515,27 +506,28 @@ void Form2::BtnUpdate_Click() {
 
     if (plan->provisionAdapter) provisionAdapter(plan->name);
     ExecuteSave(*plan);
-    newbnclicked = false;
+    isNew = false;
 
     // The main window lists the tunnel.
     Forms& f = forms();
-    Form1& before = f.form1();
-    RebuildList(before, IsSetVisible(before.BTNnewopenvpn1) ? "OpenVPN" : "Both");
-    f.restartMain().update();
+    MainWindowLink& before = f.mainWindowLink();
+    before.rebuildTunnelList(before.offersSslTlsOnly() ? "OpenVPN" : "Both");
+    f.restartMain();
+    f.mainWindowLink().repaintSoon();
     f.unload(*this);
 }
 
-void Form2::BtnDelete_Click() {
+void SslTlsEditor::onDelete() {
     // The name as typed, not cleaned.
-    const std::optional<std::string> name = ToCodePage(TxtTunnelName->text());
+    const std::optional<std::string> name = ToCodePage(nameEdit->text());
     if (!name) return;  // no file of the program can carry such a name
-    const std::string& path = forms().main().path;
-    if (!CanDelete(path, *name)) return;
+    const std::string& configDir = forms().main().configDir;
+    if (!CanDelete(configDir, *name)) return;
 
     if (dialogs().message(Text(kDeleteTextPrefix) + *name, Text(kDeleteTitle), Buttons::OkCancel, Icon::None) ==
         Answer::Ok) {
         try {
-            DeleteTunnel(path, *name);
+            DeleteTunnel(configDir, *name);
         } catch (const FileError& e) {
             // What was deleted is gone; the rebuilt list shows what is left.
             dialogs().message(e.what(), {}, Buttons::Ok, Icon::Critical);
@@ -543,24 +535,24 @@ void Form2::BtnDelete_Click() {
     }
 
     Forms& f = forms();
-    f.unload<Form1>();
-    Form1& main = f.form1();
-    if (IsSetVisible(main.BTNnewopenvpn1)) RebuildList(main, "OpenVPN");
-    if (IsSetVisible(main.BTNNEWOP)) RebuildList(main, "Both");
-    f.show(main);
+    f.unloadMainWindow();
+    MainWindowLink& main = f.mainWindowLink();
+    if (main.offersSslTlsOnly()) main.rebuildTunnelList("OpenVPN");
+    if (main.offersBoth()) main.rebuildTunnelList("Both");
+    f.showMainWindow();
     f.unload(*this);
 }
 
 // ---------------------------------------------------------------- loading a stored tunnel
 
-void Form2::LoadStoredTunnel(const std::string& name) {
+void SslTlsEditor::loadStoredTunnel(const std::string& name) {
     const MainWindowState& main = forms().main();
     const bool wasShown = isVisible();
     // The window stays as it was: one nobody saw yet goes again.
     auto giveUp = [&](const std::string& text) {
         if (!text.empty()) dialogs().message(text, {}, Buttons::Ok, Icon::Exclamation);
         if (!wasShown) forms().unload(*this);
-        else BtnDelete->setVisible(!newbnclicked);
+        else deleteButton->setVisible(!isNew);
     };
 
     // Every box starts as "not filled" (a CR, which no line of a file holds), so the
@@ -571,7 +563,7 @@ void Form2::LoadStoredTunnel(const std::string& name) {
     start.fill(kNotFilled);
     LoadResult loaded;
     try {
-        loaded = LoadTunnel(main.path, main.templates, name, start);
+        loaded = LoadTunnel(main.configDir, main.templateDir, name, start);
     } catch (const FileError& e) {
         giveUp(e.what());
         return;
@@ -582,52 +574,29 @@ void Form2::LoadStoredTunnel(const std::string& name) {
     case LoadStatus::TunnelFileMissing:
         giveUp(name.empty() ? std::string()
                             : "The tunnel " + name + " cannot be opened: its file does not exist: " +
-                                  TunnelFilePath(main.path, name));
+                                  TunnelFilePath(main.configDir, name));
         return;
     case LoadStatus::NoTypeLine: giveUp({}); return;
     case LoadStatus::TemplateMissing:
         giveUp("The tunnel " + name + " cannot be opened: the template of its tunnel type " + type +
-               " does not exist: " + TemplatePath(main.templates, type));
+               " does not exist: " + TemplatePath(main.templateDir, type));
         return;
     }
     const std::vector<std::string> offered = tunnelTypes();
     if (std::find(offered.begin(), offered.end(), type) == offered.end()) {
         giveUp("The tunnel " + name + " cannot be opened: its tunnel type " + type +
-               " is not one of the tunnel types offered by the templates in " + main.templates);
+               " is not one of the tunnel types offered by the templates in " + main.templateDir);
         return;
     }
 
     setField(kName, name);
-    PreviousName = name;
+    previousName = name;
     selectType(type);
     for (std::size_t f = kRemoteAddress; f <= kDhSource; ++f)
         if (loaded.fields[f] != kNotFilled) setField(static_cast<Field>(f), loaded.fields[f]);
     // The window now holds a stored tunnel, even when it held a new one before.
-    newbnclicked = false;
+    isNew = false;
     forms().show(*this);
-}
-
-// ---------------------------------------------------------------- the main window's hooks
-
-void Form1::NewSslTlsTunnel() {
-    Form2& editor = forms().form2();
-    editor.BtnDelete->setVisible(false);
-    editor.newbnclicked = true;
-    forms().show(editor);
-}
-
-void Form1::EditSslTlsTunnel() {
-    // The entry is read before anything closes: loading the editor closes the IPsec
-    // editor, whose unload rebuilds this window and loses the selection.
-    const std::string name = TunnelNameFromEntry(selectedEntry(), forms().main().SelectedSuffix);
-    Form2& editor = forms().form2();
-    editor.BtnDelete->setVisible(true);
-    editor.LoadStoredTunnel(name);
-}
-
-void Form1::LoadSslTlsTunnel() {
-    const std::string name = TunnelNameFromEntry(selectedEntry(), forms().main().SelectedSuffix);
-    forms().form2().LoadStoredTunnel(name);
 }
 
 }  // namespace vvc::gui

@@ -1,13 +1,14 @@
 #pragma once
-// Form2, the SSL/TLS tunnel editor: the tunnel type (a template of the template
+// SslTlsEditor, the SSL/TLS tunnel editor: the tunnel type (a template of the template
 // folder) decides which fields the window offers; SUBMIT saves the tunnel (adapter,
 // certificate set, tunnel file, certificate list), DELETE deletes it, and both
 // rebuild the main window. The rules live in tunnel_file.h; this window asks the
 // user and wires the widgets to them.
 //
-// The main window opens it: NEW hides BtnDelete, sets newbnclicked and shows it;
-// a double-click on an SSL/TLS entry shows BtnDelete and fills it through
-// Form1::LoadSslTlsTunnel (defined with this window).
+// The main window opens it: NEW hides deleteButton, sets isNew and shows it;
+// a double-click on an SSL/TLS entry shows deleteButton and fills it through
+// MainWindow::loadSslTlsTunnel (app/main_window_links.cpp). It tells the main window
+// what happened through forms().mainWindowLink(), never by including it.
 #include <array>
 #include <optional>
 #include <string>
@@ -25,54 +26,54 @@ namespace vvc::gui {
 
 class PictureButton;
 
-class Form2 : public Form {
+class SslTlsEditor : public Form {
     Q_OBJECT
 public:
-    explicit Form2(Forms& forms);
+    explicit SslTlsEditor(Forms& forms);
 
     // ---- Window state.
-    bool newbnclicked = false;  // the window holds a new tunnel
-    std::string PreviousName;   // name of the stored tunnel the window was filled with
-    ssltls::TunnelFields ActivatedValues;  // taken each time the window becomes active
-    ssltls::TunnelFields SubmittedValues;  // taken when SUBMIT is pressed
+    bool isNew = false;  // the window holds a new tunnel
+    std::string previousName;   // name of the stored tunnel the window was filled with
+    ssltls::TunnelFields activatedValues;  // taken each time the window becomes active
+    ssltls::TunnelFields submittedValues;  // taken when SUBMIT is pressed
 
     // The shared open-file dialog of the four BROWSE buttons, with its design-time
     // settings; FileName is the file last chosen through any of them.
-    OpenFileRequest CommonDialog1{{}, "Certificate Files|*.pem", "C:\\", {}};
+    OpenFileRequest certificateDialog{{}, "Certificate Files|*.pem", "C:\\", {}};
 
     // ---- Controls (objectName = the name used here).
-    QLabel* Label12;  // heading
-    QLabel* Label11;
-    QComboBox* CboxTunnelType;
-    QLabel* Label1;
-    QLineEdit* TxtTunnelName;
-    QLabel* Label2;
-    QLineEdit* TxtRemoteAddress;
-    QLabel* Label3;
-    QLineEdit* TxtRemotePort;
-    QLabel* Label4;
-    QLineEdit* TxtLocalEndPoint;
-    QLabel* Label5;
-    QLineEdit* TxtRemoteEndPoint;
-    QLabel* Label7;
-    QLineEdit* TxtCARoot;
-    PictureButton* BtnCARoot;
-    QLabel* Label8;
-    QLineEdit* TxtPublicKey;
-    PictureButton* BtnPublicKey;
-    QLabel* Label9;
-    QLineEdit* TxtPrivateKey;
-    PictureButton* BtnPrivateKey;
-    QLabel* Label10;
-    QLineEdit* TxtDHParameters;
-    PictureButton* BtnDHParameters;
-    PictureButton* BtnHelp;
-    PictureButton* BtnDelete;
-    PictureButton* BtnUpdate;  // SUBMIT
-    PictureButton* BTNClose;
+    QLabel* headingLabel;  // heading
+    QLabel* tunnelTypeLabel;
+    QComboBox* tunnelTypeBox;
+    QLabel* nameLabel;
+    QLineEdit* nameEdit;
+    QLabel* remoteAddressLabel;
+    QLineEdit* remoteAddressEdit;
+    QLabel* remotePortLabel;
+    QLineEdit* remotePortEdit;
+    QLabel* localEndPointLabel;
+    QLineEdit* localEndPointEdit;
+    QLabel* remoteEndPointLabel;
+    QLineEdit* remoteEndPointEdit;
+    QLabel* caRootLabel;
+    QLineEdit* caRootEdit;
+    PictureButton* caRootButton;
+    QLabel* publicKeyLabel;
+    QLineEdit* publicKeyEdit;
+    PictureButton* publicKeyButton;
+    QLabel* privateKeyLabel;
+    QLineEdit* privateKeyEdit;
+    PictureButton* privateKeyButton;
+    QLabel* dhParametersLabel;
+    QLineEdit* dhParametersEdit;
+    PictureButton* dhParametersButton;
+    PictureButton* helpButton;
+    PictureButton* deleteButton;
+    PictureButton* submitButton;  // SUBMIT
+    PictureButton* closeButton;
 
     // Shows exactly the fields of the selected type's template.
-    void Visibility();
+    void showTemplateFields();
 
     // The ten fields as the window holds them, in the recorded order (code page).
     // Text the code page cannot hold comes back as its UTF-8 bytes; SUBMIT refuses it.
@@ -83,25 +84,25 @@ public:
     std::vector<std::string> tunnelTypes() const;
 
     // Fills the window from the stored tunnel `name` (the loader's part of
-    // Form1::LoadSslTlsTunnel) and shows it. A tunnel that cannot be opened is
+    // MainWindow::loadSslTlsTunnel) and shows it. A tunnel that cannot be opened is
     // explained, and the window is left as it was (unloaded when nobody saw it yet).
-    void LoadStoredTunnel(const std::string& name);
+    void loadStoredTunnel(const std::string& name);
 
     // ---- Handlers.
-    void BtnUpdate_Click();
-    void BtnDelete_Click();
-    void BTNClose_Click();
-    void BtnHelp_Click();
-    void BtnCARoot_Click();
-    void BtnPublicKey_Click();
-    void BtnPrivateKey_Click();
-    void BtnDHParameters_Click();
-    void CboxTunnelType_Click();
+    void onSubmit();
+    void onDelete();
+    void onClose();
+    void onHelp();
+    void onBrowseCaRoot();
+    void onBrowsePublicKey();
+    void onBrowsePrivateKey();
+    void onBrowseDhParameters();
+    void onTunnelTypeChosen();
 
 protected:
-    void Form_Load() override;
-    void Form_Unload() override;
-    void Form_Activate();
+    void load() override;
+    void unload() override;
+    void activate();
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

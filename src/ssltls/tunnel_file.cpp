@@ -61,18 +61,18 @@ private:
 // ---------------------------------------------------------------------------
 // Files of one tunnel
 
-std::string TunnelFilePath(const std::string& path, const std::string& name) {
-    return path + name + std::string(kTunnelExtension);
+std::string TunnelFilePath(const std::string& configDir, const std::string& name) {
+    return configDir + name + std::string(kTunnelExtension);
 }
 
-std::string SetFilePath(const std::string& path, const std::string& name, std::string_view suffix) {
-    return path + name + std::string(suffix);
+std::string SetFilePath(const std::string& configDir, const std::string& name, std::string_view suffix) {
+    return configDir + name + std::string(suffix);
 }
 
-std::string CertListPath(const std::string& path) { return path + std::string(kCertListName); }
+std::string CertListPath(const std::string& configDir) { return configDir + std::string(kCertListName); }
 
-std::string TemplatePath(const std::string& templates, const std::string& type) {
-    return templates + type + std::string(kTunnelExtension);
+std::string TemplatePath(const std::string& templateDir, const std::string& type) {
+    return templateDir + type + std::string(kTunnelExtension);
 }
 
 // ---------------------------------------------------------------------------
@@ -152,24 +152,24 @@ TemplateFieldSet FieldSetOf(const std::vector<std::string>& templateLines) {
     return set;
 }
 
-std::vector<std::string> TunnelTypes(const std::string& templates) {
+std::vector<std::string> TunnelTypes(const std::string& templateDir) {
     std::vector<std::string> types;
-    for (const std::string& file : platform::ListNormalFiles(templates + "*")) {
+    for (const std::string& file : platform::ListNormalFiles(templateDir + "*")) {
         if (file.size() < 5) continue;  // cannot be type + ".ovpn"
         types.push_back(file.substr(0, file.size() - 5));
     }
     return types;
 }
 
-bool TemplateExists(const std::string& templates, const std::string& type) {
+bool TemplateExists(const std::string& templateDir, const std::string& type) {
     // A type is a file name of the template folder; one naming another folder
     // (as a stored tunnel file could claim) has no template.
     if (type.find_first_of("\\/") != std::string::npos) return false;
-    return FileExists(TemplatePath(templates, type));
+    return FileExists(TemplatePath(templateDir, type));
 }
 
-std::vector<std::string> ReadTemplate(const std::string& templates, const std::string& type) {
-    return ReadLines(TemplatePath(templates, type));
+std::vector<std::string> ReadTemplate(const std::string& templateDir, const std::string& type) {
+    return ReadLines(TemplatePath(templateDir, type));
 }
 
 // ---------------------------------------------------------------------------
@@ -254,7 +254,7 @@ bool StaysInFolder(std::string_view v) {
 }  // namespace
 
 void ReadStoredLines(std::span<const std::string> storedLines, const std::vector<std::string>& templateLines,
-                     const std::string& path, TunnelFields& fields) {
+                     const std::string& configDir, TunnelFields& fields) {
     for (const std::string& l : storedLines) {
         for (const std::string& t : templateLines) {
             const std::size_t p = t.find('[');
@@ -272,7 +272,7 @@ void ReadStoredLines(std::span<const std::string> storedLines, const std::vector
                 case Placeholder::Vpn:
                 case Placeholder::Key:
                 case Placeholder::Dh:
-                    if (StaysInFolder(v) && FileExists(path + v)) fields[*FieldOf(*placeholder)] = path + v;
+                    if (StaysInFolder(v) && FileExists(configDir + v)) fields[*FieldOf(*placeholder)] = configDir + v;
                     break;
                 case Placeholder::Device:
                 case Placeholder::Tunnel:
@@ -282,12 +282,12 @@ void ReadStoredLines(std::span<const std::string> storedLines, const std::vector
     }
 }
 
-LoadResult LoadTunnel(const std::string& path, const std::string& templates, const std::string& name,
+LoadResult LoadTunnel(const std::string& configDir, const std::string& templateDir, const std::string& name,
                       TunnelFields start) {
     LoadResult result;
     result.fields = std::move(start);
     result.fields[kName] = name;
-    const std::string file = TunnelFilePath(path, name);
+    const std::string file = TunnelFilePath(configDir, name);
     if (!FileExists(file)) {
         result.status = LoadStatus::TunnelFileMissing;
         return result;
@@ -299,11 +299,11 @@ LoadResult LoadTunnel(const std::string& path, const std::string& templates, con
         return result;
     }
     result.fields[kTunnelType] = *type;
-    if (!TemplateExists(templates, *type)) {
+    if (!TemplateExists(templateDir, *type)) {
         result.status = LoadStatus::TemplateMissing;
         return result;
     }
-    ReadStoredLines(std::span<const std::string>(lines).subspan(1), ReadTemplate(templates, *type), path,
+    ReadStoredLines(std::span<const std::string>(lines).subspan(1), ReadTemplate(templateDir, *type), configDir,
                     result.fields);
     result.status = LoadStatus::Loaded;
     return result;
@@ -320,34 +320,34 @@ std::string TunnelNameFromEntry(std::string_view entry, std::string_view selecte
 // ---------------------------------------------------------------------------
 // Existence, certificate list, delete
 
-bool TunnelExists(const std::string& path, const std::string& name) { return FileExists(TunnelFilePath(path, name)); }
+bool TunnelExists(const std::string& configDir, const std::string& name) { return FileExists(TunnelFilePath(configDir, name)); }
 
-void WriteCertList(const std::string& path, const std::string& name) {
+void WriteCertList(const std::string& configDir, const std::string& name) {
     std::vector<std::string> lines;
     for (std::string_view suffix : kCopiedSuffixes) {
-        std::string file = SetFilePath(path, name, suffix);
+        std::string file = SetFilePath(configDir, name, suffix);
         if (FileExists(file)) lines.push_back(std::move(file));
     }
-    AppendLines(CertListPath(path), lines);  // creates the list when missing, even with nothing to add
+    AppendLines(CertListPath(configDir), lines);  // creates the list when missing, even with nothing to add
 }
 
-bool CanDelete(const std::string& path, const std::string& name) {
+bool CanDelete(const std::string& configDir, const std::string& name) {
     // A wild card would match other tunnels' files, and the delete then fails on the
     // name itself: such a name is no tunnel.
-    return !name.empty() && name.find_first_of("*?") == std::string::npos && FileExists(TunnelFilePath(path, name));
+    return !name.empty() && name.find_first_of("*?") == std::string::npos && FileExists(TunnelFilePath(configDir, name));
 }
 
-std::vector<std::string> DeleteFiles(const std::string& path, const std::string& name) {
-    std::vector<std::string> files{TunnelFilePath(path, name)};
-    for (std::string_view suffix : kCopiedSuffixes) files.push_back(SetFilePath(path, name, suffix));
+std::vector<std::string> DeleteFiles(const std::string& configDir, const std::string& name) {
+    std::vector<std::string> files{TunnelFilePath(configDir, name)};
+    for (std::string_view suffix : kCopiedSuffixes) files.push_back(SetFilePath(configDir, name, suffix));
     return files;
 }
 
-void DeleteTunnel(const std::string& path, const std::string& name) {
-    const platform::FolderLock lock(path, TunnelFilePath(path, name));
+void DeleteTunnel(const std::string& configDir, const std::string& name) {
+    const platform::FolderLock lock(configDir, TunnelFilePath(configDir, name));
     UndoJournal journal;
     try {
-        for (const std::string& file : DeleteFiles(path, name)) {
+        for (const std::string& file : DeleteFiles(configDir, name)) {
             journal.Keep(file);
             RemoveFile(file);
         }
@@ -361,8 +361,8 @@ void DeleteTunnel(const std::string& path, const std::string& name) {
 // Adapter
 
 std::string AddTapBatchPath(const std::string& frompath) { return frompath + "\\bin\\addtap.bat"; }
-std::string ShowAdaptersBatchPath(const std::string& path) { return path + "\\showadapters.bat"; }
-std::string AdapterListPath(const std::string& path) { return path + std::string(kAdapterListName); }
+std::string ShowAdaptersBatchPath(const std::string& configDir) { return configDir + "\\showadapters.bat"; }
+std::string AdapterListPath(const std::string& configDir) { return configDir + std::string(kAdapterListName); }
 
 std::optional<std::string> AdapterIdentifier(std::string_view line) {
     const std::size_t brace = line.find('{');
@@ -376,8 +376,8 @@ std::string AdapterConnectionKey(std::string_view identifier) {
 
 bool IsNewAdapterName(std::string_view connectionName) { return connectionName.starts_with(kNewAdapterPrefix); }
 
-AdapterNamingResult NameNewAdapter(const std::string& path, const std::string& name) {
-    const std::string list = AdapterListPath(path);
+AdapterNamingResult NameNewAdapter(const std::string& configDir, const std::string& name) {
+    const std::string list = AdapterListPath(configDir);
     if (!FileExists(list)) return {AdapterNaming::ListMissing, {}};
     for (const std::string& line : ReadLines(list)) {
         const auto id = AdapterIdentifier(line);
@@ -395,16 +395,16 @@ AdapterNamingResult NameNewAdapter(const std::string& path, const std::string& n
 
 namespace {
 
-// Fails (FileError naming the folder) when nothing can be written into `path`, the
+// Fails (FileError naming the folder) when nothing can be written into `configDir`, the
 // same way the tunnel file will be written. The folder took the check's file: that is
 // all it must show, so a file that cannot be removed at once is not a failure; its
 // name is returned ("" when it is gone) for the save to remove later.
-std::string CheckWritable(const std::string& path) {
-    const std::string probe = path + "~vvc-write-check.tmp";
+std::string CheckWritable(const std::string& configDir) {
+    const std::string probe = configDir + "~vvc-write-check.tmp";
     try {
         platform::WriteFileAtomic(probe, "");
     } catch (const FileError& e) {
-        throw FileError(path, e.reason());
+        throw FileError(configDir, e.reason());
     }
     try {
         platform::DeleteFile(probe);
@@ -433,11 +433,11 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
     RequireNoDeviceName(n, "Tunnel Name");
     RequireSingleLineFields(r.fields);
     SavePlan plan;
-    plan.path = r.path;
+    plan.configDir = r.configDir;
     plan.name = n;
-    plan.tunnelFile = TunnelFilePath(r.path, n);
-    plan.tunnelLines = TunnelFileLines(ReadTemplate(r.templates, r.fields[kTunnelType]), r.fields);
-    plan.leftoverProbe = CheckWritable(r.path);
+    plan.tunnelFile = TunnelFilePath(r.configDir, n);
+    plan.tunnelLines = TunnelFileLines(ReadTemplate(r.templateDir, r.fields[kTunnelType]), r.fields);
+    plan.leftoverProbe = CheckWritable(r.configDir);
 
     plan.provisionAdapter = !FileExists(plan.tunnelFile);
 
@@ -454,8 +454,8 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
     plan.rename = !r.newTunnel && n != r.previousName;
     std::vector<std::string> oldFiles;  // the renamed tunnel's own files
     if (plan.rename) {
-        oldFiles.push_back(TunnelFilePath(r.path, r.previousName));
-        for (std::string_view suffix : kSetSuffixes) oldFiles.push_back(SetFilePath(r.path, r.previousName, suffix));
+        oldFiles.push_back(TunnelFilePath(r.configDir, r.previousName));
+        for (std::string_view suffix : kSetSuffixes) oldFiles.push_back(SetFilePath(r.configDir, r.previousName, suffix));
     }
     // On a file system that ignores case, a rename that changes only the case finds
     // the tunnel's own files under the new name: they are not in the way.
@@ -466,7 +466,7 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
         return false;
     };
 
-    const bool nameTaken = TunnelExists(r.path, n) && !isOldFile(plan.tunnelFile);
+    const bool nameTaken = TunnelExists(r.configDir, n) && !isOldFile(plan.tunnelFile);
     if (r.newTunnel) plan.askOverwrite = nameTaken;
 
     if (plan.rename) {
@@ -474,7 +474,7 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
         if (!namedBySource(oldTunnel)) plan.oldTunnelFile = oldTunnel;
         bool inTheWay = false;
         for (std::string_view suffix : kSetSuffixes) {
-            FilePair move{SetFilePath(r.path, r.previousName, suffix), SetFilePath(r.path, n, suffix)};
+            FilePair move{SetFilePath(r.configDir, r.previousName, suffix), SetFilePath(r.configDir, n, suffix)};
             if (namedBySource(move.second)) continue;  // keep the chosen file; the old one stays
             if (FileExists(move.first) && FileExists(move.second) && !platform::SameFile(move.first, move.second))
                 inTheWay = true;
@@ -487,7 +487,7 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
 
     if (plan.askOverwrite) {
         for (std::string_view suffix : kSetSuffixes) {
-            std::string file = SetFilePath(r.path, n, suffix);
+            std::string file = SetFilePath(r.configDir, n, suffix);
             if (!namedBySource(file) && !isOldFile(file)) plan.overwriteRemovals.push_back(std::move(file));
         }
     }
@@ -495,8 +495,8 @@ std::optional<SavePlan> PlanSave(const SaveRequest& r) {
     for (const SourceSlot& slot : kSourceSlots) {
         const std::string& s = r.fields[slot.field];
         // A box still naming the set file (as after loading) copies nothing.
-        if (s.empty() || s == r.path + "\\" + n + std::string(slot.suffix)) continue;
-        plan.copies.push_back({s, SetFilePath(r.path, n, slot.suffix)});
+        if (s.empty() || s == r.configDir + "\\" + n + std::string(slot.suffix)) continue;
+        plan.copies.push_back({s, SetFilePath(r.configDir, n, slot.suffix)});
     }
     return plan;
 }
@@ -534,7 +534,7 @@ bool ChangedBeforeCopy(const SavePlan& plan, const std::string& file, std::size_
 void ExecuteSave(const SavePlan& plan) {
     // The folder's tunnels are changed by one program at a time: the journal's
     // snapshots and the certificate list are then never another save's half.
-    const platform::FolderLock lock(plan.path, plan.tunnelFile);
+    const platform::FolderLock lock(plan.configDir, plan.tunnelFile);
     // The plan was made before the questions and the adapter: a new tunnel whose
     // name another program took since would be overwritten without the question.
     if (plan.provisionAdapter && !plan.askOverwrite && !plan.rename && FileExists(plan.tunnelFile))
@@ -585,8 +585,8 @@ void ExecuteSave(const SavePlan& plan) {
         }
         journal.Keep(plan.tunnelFile);
         WriteLinesAtomic(plan.tunnelFile, plan.tunnelLines);
-        journal.Keep(CertListPath(plan.path));
-        WriteCertList(plan.path, plan.name);
+        journal.Keep(CertListPath(plan.configDir));
+        WriteCertList(plan.configDir, plan.name);
     } catch (...) {
         journal.Undo();
         RemoveLeftoverProbe(plan);

@@ -5,8 +5,8 @@
 // and delete that needs no window. The editor window asks the user and executes;
 // the rules live here, once.
 //
-// Strings are code page bytes; paths are program paths. `path` (the OpenVPN
-// configuration folder) and `templates` (the template folder) end with "\".
+// Strings are code page bytes; paths are program paths. `configDir` (the OpenVPN
+// configuration folder) and `templateDir` (the template folder) end with "\".
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -38,10 +38,10 @@ inline constexpr std::array<std::string_view, 5> kSetSuffixes = {
 inline constexpr std::array<std::string_view, 4> kCopiedSuffixes = {
     kCaSuffix, kPublicKeySuffix, kPrivateKeySuffix, kDhSuffix};
 
-std::string TunnelFilePath(const std::string& path, const std::string& name);   // path + name + ".ovpn"
-std::string SetFilePath(const std::string& path, const std::string& name, std::string_view suffix);
-std::string CertListPath(const std::string& path);                              // path + "cert.txt"
-std::string TemplatePath(const std::string& templates, const std::string& type);  // templates + type + ".ovpn"
+std::string TunnelFilePath(const std::string& configDir, const std::string& name);   // path + name + ".ovpn"
+std::string SetFilePath(const std::string& configDir, const std::string& name, std::string_view suffix);
+std::string CertListPath(const std::string& configDir);                              // path + "cert.txt"
+std::string TemplatePath(const std::string& templateDir, const std::string& type);  // templates + type + ".ovpn"
 
 // ---------------------------------------------------------------------------
 // The ten fields of a tunnel, in the order the editor records them.
@@ -115,12 +115,12 @@ TemplateFieldSet FieldSetOf(const std::vector<std::string>& templateLines);
 
 // Tunnel types: the names of the template folder's files without their last five
 // characters, in listing order. Names shorter than five characters are skipped.
-std::vector<std::string> TunnelTypes(const std::string& templates);
+std::vector<std::string> TunnelTypes(const std::string& templateDir);
 // False when the type has no template file (a file of the folder not named
 // type + ".ovpn", or a type naming another folder).
-bool TemplateExists(const std::string& templates, const std::string& type);
+bool TemplateExists(const std::string& templateDir, const std::string& type);
 // The template's lines. Throws FileError (naming the template) when it cannot be read.
-std::vector<std::string> ReadTemplate(const std::string& templates, const std::string& type);
+std::vector<std::string> ReadTemplate(const std::string& templateDir, const std::string& type);
 
 // ---------------------------------------------------------------------------
 // Writing a tunnel file
@@ -154,9 +154,9 @@ std::optional<std::string> TunnelTypeOf(std::string_view firstLine);
 // its first "[", a stored line beginning with those p characters gives V, its rest,
 // to the field of the template line's ending placeholder; later matches overwrite.
 // A certificate field becomes path + V only when that file exists (and V stays in
-// `path`); otherwise it keeps its value.
+// `configDir`); otherwise it keeps its value.
 void ReadStoredLines(std::span<const std::string> storedLines, const std::vector<std::string>& templateLines,
-                     const std::string& path, TunnelFields& fields);
+                     const std::string& configDir, TunnelFields& fields);
 
 enum class LoadStatus {
     Loaded,
@@ -172,7 +172,7 @@ struct LoadResult {
 // without a matching line keep them). fields[kName] is always `name`; fields[kTunnelType]
 // is the stored type once the type line is read. Throws FileError when a file that
 // exists cannot be read.
-LoadResult LoadTunnel(const std::string& path, const std::string& templates, const std::string& name,
+LoadResult LoadTunnel(const std::string& configDir, const std::string& templateDir, const std::string& name,
                       TunnelFields start);
 
 // The tunnel name of a tunnel list entry: when the entry's last ten characters equal
@@ -184,21 +184,21 @@ std::string TunnelNameFromEntry(std::string_view entry, std::string_view selecte
 // Existence, certificate list, delete
 
 // True when FileExists reports path + name + ".ovpn".
-bool TunnelExists(const std::string& path, const std::string& name);
+bool TunnelExists(const std::string& configDir, const std::string& name);
 
 // Appends the full paths of the tunnel's existing CA, public key, private key and DH
 // files (in that order) to path + "cert.txt", creating it when missing. Never removes
 // or de-duplicates lines.
-void WriteCertList(const std::string& path, const std::string& name);
+void WriteCertList(const std::string& configDir, const std::string& name);
 
 // The delete asks its question only for a name that is not empty, holds no wild
 // card and whose tunnel file exists (the name as typed, not cleaned).
-bool CanDelete(const std::string& path, const std::string& name);
+bool CanDelete(const std::string& configDir, const std::string& name);
 // What a delete removes, in order: the tunnel file, then the CA, public key, private
 // key and DH files. The static key and the certificate list lines stay.
-std::vector<std::string> DeleteFiles(const std::string& path, const std::string& name);
+std::vector<std::string> DeleteFiles(const std::string& configDir, const std::string& name);
 // Removes them (a missing file is skipped). Throws FileError when a delete fails.
-void DeleteTunnel(const std::string& path, const std::string& name);
+void DeleteTunnel(const std::string& configDir, const std::string& name);
 
 // ---------------------------------------------------------------------------
 // The virtual adapter of a new tunnel
@@ -207,9 +207,9 @@ inline constexpr std::string_view kNetworkClassKey =
     "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\";
 inline constexpr std::string_view kNewAdapterPrefix = "LAN-";
 
-std::string AddTapBatchPath(const std::string& frompath);   // Frompath + "\bin\addtap.bat"
-std::string ShowAdaptersBatchPath(const std::string& path);  // path + "\showadapters.bat"
-std::string AdapterListPath(const std::string& path);        // path + "libadap32.dll"
+std::string AddTapBatchPath(const std::string& frompath);   // clientDir + "\bin\addtap.bat"
+std::string ShowAdaptersBatchPath(const std::string& configDir);  // path + "\showadapters.bat"
+std::string AdapterListPath(const std::string& configDir);        // path + "libadap32.dll"
 
 // The identifier of an adapter list line: from its first "{" to its end; none for a
 // line without "{".
@@ -232,25 +232,25 @@ struct AdapterNamingResult {
 // Reads the adapter list path + "libadap32.dll" and gives the tunnel's name to the
 // first adapter whose connection name begins with "LAN-". A connection key that
 // cannot be opened or has no "Name" gives an empty name and is passed over.
-AdapterNamingResult NameNewAdapter(const std::string& path, const std::string& name);
+AdapterNamingResult NameNewAdapter(const std::string& configDir, const std::string& name);
 
 // ---------------------------------------------------------------------------
 // Saving
 
 // What the editor holds when the user submits (after the "Save Changes" question).
 struct SaveRequest {
-    std::string path;
-    std::string templates;
+    std::string configDir;
+    std::string templateDir;
     TunnelFields fields;       // the submitted values, fields[kName] already cleaned
-    std::string previousName;  // PreviousName: the loaded tunnel's name, "" for a new one
-    bool newTunnel = false;    // newbnclicked
+    std::string previousName;  // previousName: the loaded tunnel's name, "" for a new one
+    bool newTunnel = false;    // isNew
 };
 
 using FilePair = std::pair<std::string, std::string>;  // from/source, to/destination
 
 // Everything a save will do, decided before anything is changed.
 struct SavePlan {
-    std::string path;
+    std::string configDir;
     std::string name;        // N, the cleaned name
     std::string tunnelFile;  // path + N + ".ovpn"
     std::vector<std::string> tunnelLines;

@@ -10,15 +10,15 @@ namespace vvc::ssltls {
 using gui::Buttons;
 using gui::Icon;
 
-std::vector<std::string> OfferedTunnelTypes(const std::string& templates) {
+std::vector<std::string> OfferedTunnelTypes(const std::string& templateDir) {
     std::vector<std::string> offered;
-    for (std::string& type : TunnelTypes(templates))
-        if (TemplateExists(templates, type)) offered.push_back(std::move(type));
+    for (std::string& type : TunnelTypes(templateDir))
+        if (TemplateExists(templateDir, type)) offered.push_back(std::move(type));
     return offered;
 }
 
-std::string MissingTemplateText(const std::string& templates, const std::string& type) {
-    return "The template of the tunnel type " + type + " does not exist: " + TemplatePath(templates, type);
+std::string MissingTemplateText(const std::string& templateDir, const std::string& type) {
+    return "The template of the tunnel type " + type + " does not exist: " + TemplatePath(templateDir, type);
 }
 
 std::vector<Field> FieldsNotOffered(const TemplateFieldSet& set, const TunnelFields& fields) {
@@ -29,9 +29,9 @@ std::vector<Field> FieldsNotOffered(const TemplateFieldSet& set, const TunnelFie
     return refused;
 }
 
-bool ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& path,
+bool ProvisionAdapter(gui::Dialogs& dialogs, const std::string& clientDir, const std::string& configDir,
                       const std::string& name, DriverWait wait, const Waiter& waiter) {
-    const std::string installer = AddTapBatchPath(Frompath);
+    const std::string installer = AddTapBatchPath(clientDir);
     bool installed = false;
     if (!FileExists(installer)) {
         ReportBatchNotStarted(dialogs, installer);  // no installer: nothing to wait for
@@ -49,12 +49,12 @@ bool ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const 
     }
 
     // The list is read once the lister has rewritten it.
-    const std::string lister = ShowAdaptersBatchPath(path);
+    const std::string lister = ShowAdaptersBatchPath(configDir);
     const bool listed = ReportBatchRun(dialogs, lister, RunBatch(lister, kListerLimit, waiter), kListerLimit, true);
 
     AdapterNamingResult named;
     try {
-        named = NameNewAdapter(path, name);
+        named = NameNewAdapter(configDir, name);
     } catch (const std::exception& e) {
         // The tunnel is saved all the same; only its adapter keeps the name it has.
         dialogs.message(std::string(e.what()) + "\n\nNo network adapter was named " + name + ".", {}, Buttons::Ok,
@@ -66,14 +66,14 @@ bool ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const 
     case AdapterNaming::NoNewAdapter:
         // After a failed step, said already.
         if (installed && listed)
-            dialogs.message("The adapter list " + AdapterListPath(path) + " names no new network adapter (" +
+            dialogs.message("The adapter list " + AdapterListPath(configDir) + " names no new network adapter (" +
                                 std::string(kNewAdapterPrefix) + "...), so none was named " + name + ".",
                             {}, Buttons::Ok, Icon::Exclamation);
         break;
     case AdapterNaming::ListMissing:
         // Said already when the lister did not run.
         if (listed)
-            dialogs.message("The adapter list does not exist: " + AdapterListPath(path) +
+            dialogs.message("The adapter list does not exist: " + AdapterListPath(configDir) +
                                 "\n\nNo network adapter was named " + name + ".",
                             {}, Buttons::Ok, Icon::Exclamation);
         break;

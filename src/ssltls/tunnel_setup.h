@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 #include "ssltls/tunnel_file.h"
 
 namespace vvc::gui {
@@ -18,10 +18,10 @@ namespace vvc::ssltls {
 
 // The tunnel types a tunnel can be made of: TunnelTypes less the names that have no
 // template (a file of the folder not named type + ".ovpn").
-std::vector<std::string> OfferedTunnelTypes(const std::string& templates);
+std::vector<std::string> OfferedTunnelTypes(const std::string& templateDir);
 
 // "The template of the tunnel type TYPE does not exist: " + its template path.
-std::string MissingTemplateText(const std::string& templates, const std::string& type);
+std::string MissingTemplateText(const std::string& templateDir, const std::string& type);
 
 // The fields holding a value that the template does not offer, in field order (name
 // and type are always offered).
@@ -43,7 +43,7 @@ enum class DriverWait {
 // run, or ends with a non-zero exit code) is told and the save goes on: the tunnel is
 // saved all the same, only its adapter keeps the name it has. True when an adapter
 // was named.
-bool ProvisionAdapter(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& path,
+bool ProvisionAdapter(gui::Dialogs& dialogs, const std::string& clientDir, const std::string& configDir,
                       const std::string& name, DriverWait wait, const Waiter& waiter = {});
 
 }  // namespace vvc::ssltls

@@ -30,7 +30,7 @@ TEST(AboutText, NoticeHasFiveLinesJoinedByCrLf) {
     EXPECT_EQ(notice.find('\n', 0) , notice.find("\r\n") + 1) << "no LF without its CR";
 }
 
-class AboutWindow : public test::FlowTest {};
+class AboutWindowFlow : public test::FlowTest {};
 
 // Another open window, so closing About does not end the program.
 class Keeper : public gui::Form {
@@ -38,18 +38,18 @@ public:
     explicit Keeper(gui::Forms& forms) : Form(forms) {}
 };
 
-TEST_F(AboutWindow, FillsItsLabelsAndClosesWithEnterOrEsc) {
+TEST_F(AboutWindowFlow, FillsItsLabelsAndClosesWithEnterOrEsc) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Enter}) {
         forms->show<Keeper>();
-        gui::frmAbout& about = forms->show<gui::frmAbout>();
+        gui::AboutWindow& about = forms->show<gui::AboutWindow>();
         EXPECT_EQ(about.windowTitle(), "Varnook Velquist Client");
-        EXPECT_EQ(about.lblVersion->text(), "Version 2.1.0");
-        EXPECT_EQ(about.lblTitle->text(), "Varnook Velquist Client");
-        EXPECT_EQ(about.lblDescription->text().count(QLatin1Char('\n')), 4);
-        EXPECT_EQ(about.cmdOK->accessibleName(), "OK");
+        EXPECT_EQ(about.versionLabel->text(), "Version 2.1.0");
+        EXPECT_EQ(about.titleLabel->text(), "Varnook Velquist Client");
+        EXPECT_EQ(about.descriptionLabel->text().count(QLatin1Char('\n')), 4);
+        EXPECT_EQ(about.okButton->accessibleName(), "OK");
         QTest::keyClick(&about, key);
         settle();
-        EXPECT_EQ(forms->find<gui::frmAbout>(), nullptr) << key;
+        EXPECT_EQ(forms->find<gui::AboutWindow>(), nullptr) << key;
     }
     EXPECT_FALSE(endedWith);
 }

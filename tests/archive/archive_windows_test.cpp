@@ -94,27 +94,27 @@ protected:
         w.activateWindow();
         if (!QTest::qWaitForWindowActive(&w)) ADD_FAILURE() << w.objectName().toStdString() << " is not active";
     }
-    gui::frmZip& openExport(gui::Form1& m) {
+    gui::ExportWindow& openExport(gui::MainWindow& m) {
         activate(m);
         QTest::keyClick(&m, Qt::Key_E, Qt::ControlModifier);
         settle();
-        gui::frmZip* w = forms->find<gui::frmZip>();
+        gui::ExportWindow* w = forms->find<gui::ExportWindow>();
         if (!w) {
             ADD_FAILURE() << "Ctrl+E opened no export window";
-            trigger(m.mnExport);
+            trigger(m.exportAction);
             w = &forms->exportWindow();
         }
         EXPECT_TRUE(w->isVisible());
         return *w;
     }
-    gui::frmunzipper& openImport(gui::Form1& m) {
+    gui::ImportWindow& openImport(gui::MainWindow& m) {
         activate(m);
         QTest::keyClick(&m, Qt::Key_I, Qt::ControlModifier);
         settle();
-        gui::frmunzipper* w = forms->find<gui::frmunzipper>();
+        gui::ImportWindow* w = forms->find<gui::ImportWindow>();
         if (!w) {
             ADD_FAILURE() << "Ctrl+I opened no import window";
-            trigger(m.mnImport);
+            trigger(m.importAction);
             w = &forms->importWindow();
         }
         EXPECT_TRUE(w->isVisible());
@@ -161,26 +161,26 @@ protected:
 // ---------------------------------------------------------------- export
 
 TEST_F(ArchiveWindows, ExportWindowControlsAndPlainExport) {
-    gui::Form1& m = start();
-    gui::frmZip& w = openExport(m);
+    gui::MainWindow& m = start();
+    gui::ExportWindow& w = openExport(m);
     EXPECT_EQ(w.windowTitle(), "Export tunnels");
-    EXPECT_EQ(w.Label2->text(), "EXPORT");
-    EXPECT_EQ(w.Label1->text(), "Export your tunnels");
-    EXPECT_EQ(w.chkEncrypt->text(), "En&crypt");
-    EXPECT_EQ(w.chkAddComment->text(), "Add &Comment");
-    EXPECT_FALSE(w.chkEncrypt->isChecked());
-    EXPECT_FALSE(w.chkAddComment->isChecked());
-    for (QWidget* c : std::initializer_list<QWidget*>{w.chkEncrypt, w.chkAddComment, w.cmdSingleFile, w.BtnHelp,
-                                                      w.BTNClose})
+    EXPECT_EQ(w.titleLabel->text(), "EXPORT");
+    EXPECT_EQ(w.captionLabel->text(), "Export your tunnels");
+    EXPECT_EQ(w.encryptBox->text(), "En&crypt");
+    EXPECT_EQ(w.commentBox->text(), "Add &Comment");
+    EXPECT_FALSE(w.encryptBox->isChecked());
+    EXPECT_FALSE(w.commentBox->isChecked());
+    for (QWidget* c : std::initializer_list<QWidget*>{w.encryptBox, w.commentBox, w.exportButton, w.helpButton,
+                                                      w.closeButton})
         EXPECT_FALSE(c->accessibleName().isEmpty()) << c->objectName().toStdString();
-    EXPECT_EQ(w.cmdSingleFile->accessibleName(), "EXPORT");
-    EXPECT_FALSE(w.ProgressBar1->isVisible());
-    EXPECT_FALSE(w.BtnCancel->isVisible());
-    EXPECT_NE(w.lblStatus->accessibleName().toStdString().find(kArchive), std::string::npos);
+    EXPECT_EQ(w.exportButton->accessibleName(), "EXPORT");
+    EXPECT_FALSE(w.progressBar->isVisible());
+    EXPECT_FALSE(w.cancelButton->isVisible());
+    EXPECT_NE(w.statusLabel->accessibleName().toStdString().find(kArchive), std::string::npos);
 
     // The export folder does not exist yet: it is made. No box asks anything.
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(w.cmdSingleFile);
+    click(w.exportButton);
     EXPECT_EQ(lastBox(Icon::Information).text, std::string("Exported to: ") + kArchive);
     EXPECT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(Sorted(UnzipNames(archive())), TreeEntries());
@@ -189,30 +189,30 @@ TEST_F(ArchiveWindows, ExportWindowControlsAndPlainExport) {
 #ifndef _WIN32  // Windows has no modes: the folder's rights apply
     EXPECT_EQ(fs::status(archive()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 #endif
-    EXPECT_FALSE(w.ProgressBar1->isVisible());
-    EXPECT_TRUE(w.cmdSingleFile->isEnabled());
+    EXPECT_FALSE(w.progressBar->isVisible());
+    EXPECT_TRUE(w.exportButton->isEnabled());
 
     // The window stays open; a second run writes the same archive anew.
     fs::remove(prefix.native(std::string(kConfig) + "home.pem"));
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(w.cmdSingleFile);
+    click(w.exportButton);
     EXPECT_EQ(Sorted(UnzipNames(archive())), Sorted({"home.ovpn", "office.ovpn", "office/ca.pem"}));
 
-    click(w.BTNClose);
-    EXPECT_EQ(forms->find<gui::frmZip>(), nullptr);
-    EXPECT_NE(forms->find<gui::Form1>(), nullptr);
+    click(w.closeButton);
+    EXPECT_EQ(forms->find<gui::ExportWindow>(), nullptr);
+    EXPECT_NE(forms->find<gui::MainWindow>(), nullptr);
 }
 
 TEST_F(ArchiveWindows, EncryptedExportAsksTwiceMaskedAndFailsWhenTheAnswersDiffer) {
-    gui::Form1& m = start();
-    gui::frmZip& w = openExport(m);
-    check(w.chkEncrypt);
-    ASSERT_TRUE(w.chkEncrypt->isChecked());
+    gui::MainWindow& m = start();
+    gui::ExportWindow& w = openExport(m);
+    check(w.encryptBox);
+    ASSERT_TRUE(w.encryptBox->isChecked());
 
     dialogs.answerInput("  s3cret pass  ", "Enter password:");
     dialogs.answerInput("s3cret pass", "Confirm password:");
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(w.cmdSingleFile);
+    click(w.exportButton);
     ASSERT_EQ(dialogs.shown().size(), 3u);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(dialogs.shown()[i].kind, ScriptedDialogs::Kind::Input);
@@ -234,7 +234,7 @@ TEST_F(ArchiveWindows, EncryptedExportAsksTwiceMaskedAndFailsWhenTheAnswersDiffe
     dialogs.answerInput("one", "Enter password:");
     dialogs.answerInput("two", "Confirm password:");
     dialogs.answerMessage(Answer::Ok, "Zipping failed.");
-    click(w.cmdSingleFile);
+    click(w.exportButton);
     EXPECT_EQ(lastBox(Icon::Exclamation).text.rfind("Zipping failed.", 0), 0u);
     EXPECT_EQ(prefix.get(kArchive), before);
 
@@ -242,18 +242,18 @@ TEST_F(ArchiveWindows, EncryptedExportAsksTwiceMaskedAndFailsWhenTheAnswersDiffe
     dialogs.clearShown();
     dialogs.answerInput(std::nullopt, "Enter password:");
     dialogs.answerMessage(Answer::Ok, "Zipping failed.");
-    click(w.cmdSingleFile);
+    click(w.exportButton);
     EXPECT_EQ(dialogs.shown().size(), 2u);
     EXPECT_EQ(prefix.get(kArchive), before);
 }
 
 TEST_F(ArchiveWindows, ExportWithAComment) {
-    gui::Form1& m = start();
-    gui::frmZip& w = openExport(m);
-    check(w.chkAddComment);
+    gui::MainWindow& m = start();
+    gui::ExportWindow& w = openExport(m);
+    check(w.commentBox);
     dialogs.answerInput("  Office and home tunnels  ", "Enter comment:");
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(w.cmdSingleFile);
+    click(w.exportButton);
     EXPECT_FALSE(dialogs.shown().front().masked);
     std::string out;
     RunCommand("unzip -z " + Quote(archive()), &out);
@@ -263,7 +263,7 @@ TEST_F(ArchiveWindows, ExportWithAComment) {
     // Only spaces: no comment, and the export still succeeds.
     dialogs.answerInput("   ", "Enter comment:");
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(w.cmdSingleFile);
+    click(w.exportButton);
     RunCommand("unzip -z " + Quote(archive()), &out);
     EXPECT_EQ(out.find("Office and home"), std::string::npos) << out;
 }
@@ -271,52 +271,52 @@ TEST_F(ArchiveWindows, ExportWithAComment) {
 TEST_F(ArchiveWindows, ExportShowsProgressAndCanBeCancelled) {
     for (int i = 0; i < 300; ++i)
         prefix.put(std::string(kConfig) + "many\\t" + std::to_string(i) + ".pem", std::string(2000, 'a' + i % 26));
-    gui::Form1& m = start();
-    gui::frmZip& w = openExport(m);
+    gui::MainWindow& m = start();
+    gui::ExportWindow& w = openExport(m);
 
     // A whole run: the bar shows, climbs to the end, and goes again.
     int highest = -1;
     bool sawBusyWindow = false;
-    auto watch = QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+    auto watch = QObject::connect(w.progressBar, &QProgressBar::valueChanged, [&](int v) {
         highest = std::max(highest, v);
-        sawBusyWindow = sawBusyWindow || (w.ProgressBar1->isVisible() && w.BtnCancel->isVisible() &&
-                                          !w.cmdSingleFile->isEnabled() && !w.chkEncrypt->isEnabled());
+        sawBusyWindow = sawBusyWindow || (w.progressBar->isVisible() && w.cancelButton->isVisible() &&
+                                          !w.exportButton->isEnabled() && !w.encryptBox->isEnabled());
     });
     // Events reach the window during the run: it repaints and takes clicks.
     bool eventDuringRun = false;
     QTimer::singleShot(0, &w, [&] { eventDuringRun = w.working(); });
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(w.cmdSingleFile);
+    click(w.exportButton);
     QObject::disconnect(watch);
     EXPECT_TRUE(sawBusyWindow);
     EXPECT_TRUE(eventDuringRun);
-    EXPECT_EQ(highest, gui::ArchiveForm::kWhole);
-    EXPECT_FALSE(w.ProgressBar1->isVisible());
+    EXPECT_EQ(highest, gui::ArchiveWindow::kWhole);
+    EXPECT_FALSE(w.progressBar->isVisible());
     EXPECT_EQ(UnzipNames(archive()).size(), 304u);
     const std::string before = prefix.get(kArchive);
 
     // CANCEL in the middle: told so, and the earlier archive is left as it was.
     fs::remove(prefix.native(std::string(kConfig) + "home.ovpn"));
-    atFirstProgress(w.ProgressBar1, [&] { click(w.BtnCancel); });
+    atFirstProgress(w.progressBar, [&] { click(w.cancelButton); });
     dialogs.answerMessage(Answer::Ok, "cancelled");
-    click(w.cmdSingleFile);
+    click(w.exportButton);
     EXPECT_EQ(lastBox(Icon::Information).text, "The export was cancelled. Nothing was written.");
     EXPECT_EQ(prefix.get(kArchive), before);
-    EXPECT_TRUE(w.cmdSingleFile->isEnabled());
-    EXPECT_FALSE(w.BtnCancel->isVisible());
+    EXPECT_TRUE(w.exportButton->isEnabled());
+    EXPECT_FALSE(w.cancelButton->isVisible());
 
     // The close box during a run cancels the run and keeps the window.
-    atFirstProgress(w.ProgressBar1, [&] { w.close(); });
+    atFirstProgress(w.progressBar, [&] { w.close(); });
     dialogs.answerMessage(Answer::Ok, "cancelled");
-    click(w.cmdSingleFile);
-    EXPECT_EQ(forms->find<gui::frmZip>(), &w);
+    click(w.exportButton);
+    EXPECT_EQ(forms->find<gui::ExportWindow>(), &w);
     EXPECT_TRUE(w.isVisible());
 
     // The program ending during a run (the main window's CLOSE): the run stops,
     // nothing more is shown, nothing is left behind.
-    QPointer<gui::frmZip> alive(&w);
-    atFirstProgress(w.ProgressBar1, [&] { click(m.BTNClose); });
-    click(w.cmdSingleFile);
+    QPointer<gui::ExportWindow> alive(&w);
+    atFirstProgress(w.progressBar, [&] { click(m.closeButton); });
+    click(w.exportButton);
     EXPECT_EQ(endedWith, 0);
     settle();
     EXPECT_TRUE(alive.isNull());
@@ -326,42 +326,42 @@ TEST_F(ArchiveWindows, ExportShowsProgressAndCanBeCancelled) {
 // ---------------------------------------------------------------- import
 
 TEST_F(ArchiveWindows, ImportOfAnExportBringsTheTunnelsBack) {
-    gui::Form1& m = start();
+    gui::MainWindow& m = start();
     ASSERT_EQ(m.entries(), (Names{"home", "office"}));
-    gui::frmZip& zip = openExport(m);
+    gui::ExportWindow& zip = openExport(m);
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(zip.cmdSingleFile);
-    click(zip.BTNClose);
+    click(zip.exportButton);
+    click(zip.closeButton);
 
     emptyConfig();
-    gui::Form1& restarted = forms->restartMain();
+    gui::MainWindow& restarted = forms->restartMain();
     settle();
     ASSERT_TRUE(restarted.entries().empty());
 
-    gui::frmunzipper& w = openImport(restarted);
+    gui::ImportWindow& w = openImport(restarted);
     EXPECT_EQ(w.windowTitle(), "Import");
-    EXPECT_EQ(w.Label2->text(), "IMPORT");
-    EXPECT_TRUE(w.Text1->text().isEmpty());
-    EXPECT_EQ(w.Text1->accessibleName(), "Zip archive to import");
-    EXPECT_EQ(w.Command1->accessibleName(), "BROWSE");
-    EXPECT_EQ(w.Command2->accessibleName(), "IMPORT");
+    EXPECT_EQ(w.titleLabel->text(), "IMPORT");
+    EXPECT_TRUE(w.archivePathEdit->text().isEmpty());
+    EXPECT_EQ(w.archivePathEdit->accessibleName(), "Zip archive to import");
+    EXPECT_EQ(w.browseButton->accessibleName(), "BROWSE");
+    EXPECT_EQ(w.importButton->accessibleName(), "IMPORT");
 
     // BROWSE: the dialog starts in the export folder with the zip filter.
     dialogs.answerOpenFile(kArchive);
-    click(w.Command1);
+    click(w.browseButton);
     const auto& dialog = dialogs.shown().back();
     EXPECT_EQ(dialog.kind, ScriptedDialogs::Kind::OpenFile);
     EXPECT_EQ(dialog.text, "Zip Files (*.zip)|*.zip");
     EXPECT_EQ(dialog.initialDir, kExportFolder);
-    EXPECT_EQ(w.Text1->text().toStdString(), kArchive);
+    EXPECT_EQ(w.archivePathEdit->text().toStdString(), kArchive);
     // BROWSE again: the dialog holds the file last chosen, folder and name.
     dialogs.answerOpenFile(std::nullopt);
-    click(w.Command1);
+    click(w.browseButton);
     EXPECT_EQ(dialogs.shown().back().defaultText, kArchive);
-    EXPECT_EQ(w.Text1->text().toStdString(), kArchive);
+    EXPECT_EQ(w.archivePathEdit->text().toStdString(), kArchive);
 
     dialogs.answerMessage(Answer::Ok, "4 files imported");
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_EQ(lastBox(Icon::Information).text,
               "4 files imported into C:\\Program Files\\OpenVPN\\config.");
     EXPECT_EQ(prefix.get(std::string(kConfig) + "office\\ca.pem"), "OFFICE CA");
@@ -375,37 +375,37 @@ TEST_F(ArchiveWindows, ImportOfAnExportBringsTheTunnelsBack) {
     prefix.put(std::string(kConfig) + "home.ovpn", "changed\r\n");
     dialogs.answerMessage(Answer::No, "4 files exist already");
     dialogs.answerMessage(Answer::Ok, "4 files were kept");
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_EQ(dialogs.shown()[dialogs.shown().size() - 2].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(prefix.get(std::string(kConfig) + "home.ovpn"), "changed\r\n");
     // Yes replaces them; Cancel changes nothing.
     dialogs.answerMessage(Answer::Cancel, "exist already");
     dialogs.answerMessage(Answer::Ok, "cancelled");
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_EQ(prefix.get(std::string(kConfig) + "home.ovpn"), "changed\r\n");
     dialogs.answerMessage(Answer::Yes, "exist already");
     dialogs.answerMessage(Answer::Ok, "4 files imported");
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_EQ(prefix.get(std::string(kConfig) + "home.ovpn"), "remote home.example 1194\r\n");
 }
 
 TEST_F(ArchiveWindows, EncryptedImportAsksForThePasswordMasked) {
-    gui::Form1& m = start();
-    gui::frmZip& zip = openExport(m);
-    check(zip.chkEncrypt);
+    gui::MainWindow& m = start();
+    gui::ExportWindow& zip = openExport(m);
+    check(zip.encryptBox);
     dialogs.answerInput("open sesame");
     dialogs.answerInput("open sesame");
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(zip.cmdSingleFile);
+    click(zip.exportButton);
     emptyConfig();
 
-    gui::frmunzipper& w = openImport(m);
-    typeInto(w.Text1, QString::fromStdString(kArchive));
+    gui::ImportWindow& w = openImport(m);
+    typeInto(w.archivePathEdit, QString::fromStdString(kArchive));
     dialogs.clearShown();
     dialogs.answerInput("wrong", "is encrypted");
     dialogs.answerInput("open sesame", "does not open");
     dialogs.answerMessage(Answer::Ok, "4 files imported");
-    QTest::keyClick(w.Text1, Qt::Key_Return);  // Enter imports, as IMPORT does
+    QTest::keyClick(w.archivePathEdit, Qt::Key_Return);  // Enter imports, as IMPORT does
     settle();
     ASSERT_EQ(dialogs.shown().size(), 3u);
     EXPECT_TRUE(dialogs.shown()[0].masked);
@@ -419,7 +419,7 @@ TEST_F(ArchiveWindows, EncryptedImportAsksForThePasswordMasked) {
     dialogs.clearShown();
     dialogs.answerInput("  open sesame ", "is encrypted");
     dialogs.answerMessage(Answer::Ok, "4 files imported");
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_EQ(dialogs.shown().size(), 2u);
     EXPECT_EQ(prefix.get(std::string(kConfig) + "home.pem"), "HOME CERT");
 
@@ -427,57 +427,57 @@ TEST_F(ArchiveWindows, EncryptedImportAsksForThePasswordMasked) {
     emptyConfig();
     dialogs.answerInput(std::nullopt, "is encrypted");
     dialogs.answerMessage(Answer::Ok, "cancelled");
-    click(w.Command2);
+    click(w.importButton);
     lastBox(Icon::Information);
     EXPECT_TRUE(fs::is_empty(prefix.native(kConfig)));
 }
 
 TEST_F(ArchiveWindows, ImportMessagesForMissingDamagedAndUnusableFiles) {
-    gui::Form1& m = start();
-    gui::frmunzipper& w = openImport(m);
+    gui::MainWindow& m = start();
+    gui::ImportWindow& w = openImport(m);
 
     // Nothing chosen yet: the dialog's Cancel leaves the box empty; importing says so.
     dialogs.answerOpenFile(std::nullopt);
-    click(w.Command1);
-    EXPECT_TRUE(w.Text1->text().isEmpty());
+    click(w.browseButton);
+    EXPECT_TRUE(w.archivePathEdit->text().isEmpty());
     dialogs.answerMessage(Answer::Ok);
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_EQ(lastBox(Icon::None).text, "The file does not exists");
 
     // A path typed by hand is used as typed.
-    typeInto(w.Text1, QStringLiteral("C:\\nowhere\\varnook.zip"));
+    typeInto(w.archivePathEdit, QStringLiteral("C:\\nowhere\\varnook.zip"));
     dialogs.answerMessage(Answer::Ok, "The file does not exists");
-    click(w.Command2);
+    click(w.importButton);
 
     // Not a zip archive, and a damaged one.
     prefix.put("C:\\in\\notes.zip", "these are notes, not an archive");
-    typeInto(w.Text1, QStringLiteral("C:\\in\\notes.zip"));
+    typeInto(w.archivePathEdit, QStringLiteral("C:\\in\\notes.zip"));
     dialogs.answerMessage(Answer::Ok, "not a zip archive, or it is damaged");
-    click(w.Command2);
+    click(w.importButton);
     lastBox(Icon::Exclamation);
 
-    gui::frmZip& zip = openExport(m);
+    gui::ExportWindow& zip = openExport(m);
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(zip.cmdSingleFile);
+    click(zip.exportButton);
     std::string bytes = prefix.get(kArchive);
     bytes.resize(bytes.size() - 30);  // the end of the archive is lost
     prefix.put("C:\\in\\cut.zip", bytes);
-    typeInto(w.Text1, QStringLiteral("C:\\in\\cut.zip"));
+    typeInto(w.archivePathEdit, QStringLiteral("C:\\in\\cut.zip"));
     dialogs.answerMessage(Answer::Ok, "damaged");
-    click(w.Command2);
+    click(w.importButton);
     lastBox(Icon::Exclamation);
 
 #ifdef _WIN32
     // The program's text holds any name there: the archive is found and read by it.
     prefix.put("C:\\in\\\u4e2d.zip", bytes);
-    w.Text1->setText(QStringLiteral("C:\\in\\\u4e2d.zip"));  // pasted: no key types it
+    w.archivePathEdit->setText(QStringLiteral("C:\\in\\\u4e2d.zip"));  // pasted: no key types it
     dialogs.answerMessage(Answer::Ok, "damaged");
 #else
     // A name the code page cannot hold is refused before anything is read.
-    w.Text1->setText(QStringLiteral("C:\\in\\\u4e2d.zip"));  // pasted: no key types it
+    w.archivePathEdit->setText(QStringLiteral("C:\\in\\\u4e2d.zip"));  // pasted: no key types it
     dialogs.answerMessage(Answer::Ok, "cannot use a file whose name");
 #endif
-    click(w.Command2);
+    click(w.importButton);
     lastBox(Icon::Exclamation);
 }
 
@@ -489,11 +489,11 @@ TEST_F(ArchiveWindows, ImportRefusesEntriesThatLeadOutOfTheFolder) {
                                                                  {"C:/drive.ovpn", "x"},
                                                                  {"good.ovpn", "remote good\r\n"}}));
     emptyConfig();
-    gui::Form1& m = start();
-    gui::frmunzipper& w = openImport(m);
-    typeInto(w.Text1, QStringLiteral("C:\\in\\evil.zip"));
+    gui::MainWindow& m = start();
+    gui::ImportWindow& w = openImport(m);
+    typeInto(w.archivePathEdit, QStringLiteral("C:\\in\\evil.zip"));
     dialogs.answerMessage(Answer::Ok, "1 file imported");
-    click(w.Command2);
+    click(w.importButton);
     const std::string text = lastBox(Icon::Information).text;
     for (const char* refused : {"../escaped.ovpn", "sub/../../escaped2.ovpn", "/etc/absolute.ovpn", "C:/drive.ovpn"})
         EXPECT_NE(text.find(refused), std::string::npos) << refused << " not named in:\n" << text;
@@ -515,12 +515,12 @@ TEST_F(ArchiveWindows, ImportWritesOnlyTunnelFilesAndNamesWhatItLeftOut) {
                                                                    {"tools/run.ps1", "evil"},
                                                                    {"good.ovpn", "remote good\r\n"},
                                                                    {"good_CA.pem", "GOOD CA"}}));
-    gui::Form1& m = start();
-    gui::frmunzipper& w = openImport(m);
-    typeInto(w.Text1, QStringLiteral("C:\\in\\mixed.zip"));
+    gui::MainWindow& m = start();
+    gui::ImportWindow& w = openImport(m);
+    typeInto(w.archivePathEdit, QStringLiteral("C:\\in\\mixed.zip"));
     dialogs.clearShown();
     dialogs.answerMessage(Answer::Ok, "2 files imported");
-    click(w.Command2);
+    click(w.importButton);
     ASSERT_EQ(dialogs.shown().size(), 1u);  // no question to replace showadapters.bat
     const std::string text = lastBox(Icon::Information).text;
     EXPECT_NE(text.find("These entries were not imported:\nSHOWADAPTERS.BAT: not a tunnel file\nlibadap32.dll: not a "
@@ -547,54 +547,54 @@ TEST_F(ArchiveWindows, ImportRefusesAnArchivePastTheSizeLimits) {
         return Sorted(names);
     };
     const Names before = configListing();
-    gui::Form1& m = start();
-    gui::frmunzipper& w = openImport(m);
-    typeInto(w.Text1, QStringLiteral("C:\\in\\big.zip"));
+    gui::MainWindow& m = start();
+    gui::ImportWindow& w = openImport(m);
+    typeInto(w.archivePathEdit, QStringLiteral("C:\\in\\big.zip"));
     dialogs.answerMessage(Answer::Ok, "huge.pem is too large for a tunnel file");
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_NE(lastBox(Icon::Exclamation).text.find("Nothing was changed."), std::string::npos);
     EXPECT_FALSE(prefix.exists(std::string(kConfig) + "fresh.ovpn"));
     EXPECT_EQ(configListing(), before);
     EXPECT_EQ(m.entries(), (Names{"home", "office"}));
-    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_TRUE(w.importButton->isEnabled());
 }
 
 TEST_F(ArchiveWindows, ImportShowsProgressAndCanBeCancelled) {
     for (int i = 0; i < 200; ++i)
         prefix.put(std::string(kConfig) + "t" + std::to_string(i) + ".ovpn", std::string(4000, 'a' + i % 26));
-    gui::Form1& m = start();
-    gui::frmZip& zip = openExport(m);
+    gui::MainWindow& m = start();
+    gui::ExportWindow& zip = openExport(m);
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    click(zip.cmdSingleFile);
+    click(zip.exportButton);
     emptyConfig();
 
-    gui::frmunzipper& w = openImport(m);
-    typeInto(w.Text1, QString::fromStdString(kArchive));
+    gui::ImportWindow& w = openImport(m);
+    typeInto(w.archivePathEdit, QString::fromStdString(kArchive));
     bool sawBusyWindow = false;
-    atFirstProgress(w.ProgressBar1, [&] {
-        sawBusyWindow = w.ProgressBar1->isVisible() && w.BtnCancel->isVisible() && !w.Command2->isEnabled() &&
-                        !w.Text1->isEnabled();
-        click(w.BtnCancel);
+    atFirstProgress(w.progressBar, [&] {
+        sawBusyWindow = w.progressBar->isVisible() && w.cancelButton->isVisible() && !w.importButton->isEnabled() &&
+                        !w.archivePathEdit->isEnabled();
+        click(w.cancelButton);
     });
     dialogs.answerMessage(Answer::Ok, "The import was cancelled. Nothing was changed.");
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_TRUE(sawBusyWindow);
     lastBox(Icon::Information);
     EXPECT_TRUE(fs::is_empty(prefix.native(kConfig)));
-    EXPECT_TRUE(w.Command2->isEnabled());
-    EXPECT_TRUE(w.Text1->isEnabled());
-    EXPECT_FALSE(w.ProgressBar1->isVisible());
+    EXPECT_TRUE(w.importButton->isEnabled());
+    EXPECT_TRUE(w.archivePathEdit->isEnabled());
+    EXPECT_FALSE(w.progressBar->isVisible());
 
     // Esc during the run cancels too; then a whole run.
-    atFirstProgress(w.ProgressBar1, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
+    atFirstProgress(w.progressBar, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
     dialogs.answerMessage(Answer::Ok, "The import was cancelled.");
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_TRUE(fs::is_empty(prefix.native(kConfig)));
 
     bool eventDuringRun = false;
     QTimer::singleShot(0, &w, [&] { eventDuringRun = w.working(); });
     dialogs.answerMessage(Answer::Ok, "204 files imported");
-    click(w.Command2);
+    click(w.importButton);
     EXPECT_TRUE(eventDuringRun);
     EXPECT_EQ(m.entries().size(), 202u);
 }
@@ -635,27 +635,27 @@ protected:
 };
 
 TEST_F(ArchiveShots, Windows) {
-    gui::Form1& m = start();
-    gui::frmZip& zip = openExport(m);
+    gui::MainWindow& m = start();
+    gui::ExportWindow& zip = openExport(m);
     save(&zip, "export_idle");
-    check(zip.chkEncrypt);
-    check(zip.chkAddComment);
+    check(zip.encryptBox);
+    check(zip.commentBox);
     dialogs.answerInput("pass");
     dialogs.answerInput("pass");
     dialogs.answerInput("Tunnels of the office");
     dialogs.answerMessage(Answer::Ok, "Exported to: ");
-    saveDuringRun(&zip, zip.ProgressBar1, "export_progress");
-    click(zip.cmdSingleFile);
+    saveDuringRun(&zip, zip.progressBar, "export_progress");
+    click(zip.exportButton);
     save(&zip, "export_after");
 
     emptyConfig();
-    gui::frmunzipper& w = openImport(m);
+    gui::ImportWindow& w = openImport(m);
     save(&w, "import_idle");
-    typeInto(w.Text1, QString::fromStdString(kArchive));
+    typeInto(w.archivePathEdit, QString::fromStdString(kArchive));
     dialogs.answerInput("pass");
     dialogs.answerMessage(Answer::Ok, "files imported");
-    saveDuringRun(&w, w.ProgressBar1, "import_progress");
-    click(w.Command2);
+    saveDuringRun(&w, w.progressBar, "import_progress");
+    click(w.importButton);
     save(&w, "import_after");
     save(&main(), "main_after_import");
 }

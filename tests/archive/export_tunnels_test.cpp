@@ -41,19 +41,19 @@ protected:
 
 TEST_F(Export, PacksTunnelFilesUnderRelativePathsIntoANewFolder) {
     prefix.mkdir("C:\\Users\\admin\\Desktop");
-    cZip m_cZ;
+    ZipBuilder zipBuilder;
     int asked = 0;
-    m_cZ.PasswordRequest = [&](std::string&, std::int32_t, bool, bool&) { ++asked; };
-    m_cZ.CommentRequest = [&](std::string&, bool&) { ++asked; };
-    ExportResult r = ExportTunnels(m_cZ, exportPath, path, false, false);
+    zipBuilder.passwordRequest = [&](std::string&, std::int32_t, bool, bool&) { ++asked; };
+    zipBuilder.commentRequest = [&](std::string&, bool&) { ++asked; };
+    ExportResult r = ExportTunnels(zipBuilder, exportPath, path, false, false);
     EXPECT_TRUE(r.success) << r.message;
     EXPECT_EQ(r.message, "Exported to: C:\\Users\\admin\\Desktop\\export\\varnook.zip");
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(m_cZ.BasePath(), "C:\\Program Files\\OpenVPN\\config");
-    EXPECT_EQ(m_cZ.FileSpecs(), (std::vector<std::string>{"*.pem", "*.ovpn"}));
-    EXPECT_EQ(m_cZ.MessageLevel(), 2);
-    EXPECT_FALSE(m_cZ.StoreDirectories());
-    EXPECT_FALSE(m_cZ.Progress);  // the window's events are left as they were
+    EXPECT_EQ(zipBuilder.basePath(), "C:\\Program Files\\OpenVPN\\config");
+    EXPECT_EQ(zipBuilder.fileSpecs(), (std::vector<std::string>{"*.pem", "*.ovpn"}));
+    EXPECT_EQ(zipBuilder.messageLevel(), 2);
+    EXPECT_FALSE(zipBuilder.storeDirectories());
+    EXPECT_FALSE(zipBuilder.progress);  // the window's events are left as they were
 
     const fs::path zip = prefix.native(exportPath + "\\varnook.zip");
     EXPECT_EQ(Sorted(UnzipNames(zip)),
@@ -61,33 +61,33 @@ TEST_F(Export, PacksTunnelFilesUnderRelativePathsIntoANewFolder) {
 
     // A second run writes the same archive again, with what is there now.
     fs::remove(prefix.native(path + "office\\ca.pem"));
-    r = ExportTunnels(m_cZ, exportPath, path, false, false);
+    r = ExportTunnels(zipBuilder, exportPath, path, false, false);
     EXPECT_TRUE(r.success);
     EXPECT_EQ(Sorted(UnzipNames(zip)), Sorted({"home.pem", "home.ovpn", "office/office.ovpn"}));
 }
 
 TEST_F(Export, FailuresAreToldWithTheirReason) {
-    cZip m_cZ;
+    ZipBuilder zipBuilder;
     // Only the last folder is created: its parent is missing here.
-    ExportResult r = ExportTunnels(m_cZ, "C:\\missing\\export", path, false, false);
+    ExportResult r = ExportTunnels(zipBuilder, "C:\\missing\\export", path, false, false);
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.message.rfind("Zipping failed.", 0), 0u) << r.message;
     EXPECT_NE(r.message.find("C:\\missing\\export"), std::string::npos) << r.message;
 
     // Passwords that differ.
     prefix.mkdir("C:\\Users\\admin\\Desktop");
-    m_cZ.PasswordRequest = [](std::string& p, std::int32_t, bool bConfirm, bool&) { p = bConfirm ? "two" : "one"; };
-    r = ExportTunnels(m_cZ, exportPath, path, true, false);
+    zipBuilder.passwordRequest = [](std::string& p, std::int32_t, bool confirm, bool&) { p = confirm ? "two" : "one"; };
+    r = ExportTunnels(zipBuilder, exportPath, path, true, false);
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.message, "Zipping failed.\nPassword verification failed: the two passwords differ.");
     EXPECT_FALSE(prefix.exists(exportPath + "\\varnook.zip"));
 
     // No configuration folder known.
-    r = ExportTunnels(m_cZ, exportPath, "", false, false);
+    r = ExportTunnels(zipBuilder, exportPath, "", false, false);
     EXPECT_FALSE(r.success);
 
     // No export folder known (no Desktop): never the root of the drive.
-    r = ExportTunnels(m_cZ, "", path, false, false);
+    r = ExportTunnels(zipBuilder, "", path, false, false);
     EXPECT_FALSE(r.success);
     EXPECT_NE(r.message.find("export folder is not known"), std::string::npos) << r.message;
     EXPECT_FALSE(prefix.exists("C:\\varnook.zip"));

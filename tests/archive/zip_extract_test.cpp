@@ -98,7 +98,7 @@ protected:
     fs::path Dest() const { return Native(dest); }
     ExtractResult Run(const std::vector<FixtureEntry>& entries) {
         EXPECT_TRUE(WriteFixture(Native(source), entries));
-        return vbExtractZIP(source, dest, handler);
+        return ExtractArchive(source, dest, handler);
     }
 
     vvc::test::TempPrefix prefix;
@@ -114,15 +114,15 @@ TEST_F(Import, ExportedArchiveLandsWithItsFolders) {
     prefix.put("C:\\src\\office\\ca.pem", "CA");
     const auto tenDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(240);
     fs::last_write_time(Native("C:\\src\\home.ovpn"), tenDaysAgo);
-    cZip zip;
-    zip.ZipFile(source);
-    zip.BasePath("C:\\src");
-    zip.AddFileSpec("*.ovpn");
-    zip.AddFileSpec("*.pem");
-    zip.StoreFolderNames(true);
-    zip.RecurseSubDirs(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success());
+    ZipBuilder zip;
+    zip.setZipFile(source);
+    zip.setBasePath("C:\\src");
+    zip.addFileSpec("*.ovpn");
+    zip.addFileSpec("*.pem");
+    zip.setStoreFolderNames(true);
+    zip.setRecurseSubDirs(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded());
 
     std::vector<std::uint64_t> progress;
     std::uint64_t total = 0;
@@ -130,7 +130,7 @@ TEST_F(Import, ExportedArchiveLandsWithItsFolders) {
         progress.push_back(done);
         total = all;
     };
-    ExtractResult r = vbExtractZIP(source, "C:\\Program Files\\OpenVPN\\config", handler);  // no trailing backslash
+    ExtractResult r = ExtractArchive(source, "C:\\Program Files\\OpenVPN\\config", handler);  // no trailing backslash
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(Tree(Dest()), (std::vector<std::string>{"home.ovpn", "office/", "office/ca.pem"}));
     EXPECT_EQ(prefix.get(dest + "office\\ca.pem"), "CA");
@@ -330,7 +330,7 @@ TEST_F(Import, EncryptedEntriesAskForThePassword) {
             answers.erase(answers.begin());
             return true;
         };
-        ExtractResult r = vbExtractZIP(source, dest, handler);
+        ExtractResult r = ExtractArchive(source, dest, handler);
         ASSERT_TRUE(r.ok()) << r.message;
         EXPECT_EQ(wrong, (std::vector<bool>{false, true}));  // asked again after a wrong one, once in all
         EXPECT_EQ(prefix.get(dest + "sub\\k.pem"), std::string(5000, 'K'));
@@ -434,7 +434,7 @@ TEST_F(Import, FilesPastTheSizeLimitsAreRefusedBeforeAnythingIsWritten) {
         SCOPED_TRACE(c.what);
         prefix.put(source, c.bytes);
         questions = 0;
-        const ExtractResult r = vbExtractZIP(source, dest, handler);
+        const ExtractResult r = ExtractArchive(source, dest, handler);
         EXPECT_EQ(r.status, c.status) << r.message;
         EXPECT_NE(r.message.find(c.said), std::string::npos) << r.message;
         EXPECT_EQ(Tree(Dest()), std::vector<std::string>{"home.ovpn"});
@@ -512,7 +512,7 @@ TEST_F(Import, AnEncryptedEntryWithDamagedDataIsReportedAsDamaged) {
             pw = "right pw";
             return true;
         };
-        const ExtractResult r = vbExtractZIP(source, dest, handler);
+        const ExtractResult r = ExtractArchive(source, dest, handler);
         EXPECT_EQ(r.status, ExtractStatus::NotAnArchive) << r.message;
         EXPECT_NE(r.message.find("The archive is damaged: " + source + " (k.pem: "), std::string::npos) << r.message;
         EXPECT_EQ(asked, (std::vector<bool>{false, true}));
@@ -533,7 +533,7 @@ TEST_F(Import, TheArchiveIsOneFileOfAnyAttributesNeverAWildCard) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
-        const ExtractResult r = vbExtractZIP(c.source, dest, handler);
+        const ExtractResult r = ExtractArchive(c.source, dest, handler);
         EXPECT_EQ(r.status, c.status) << r.message;
         if (c.status == ExtractStatus::SourceMissing) {
             EXPECT_EQ(r.message, "The file does not exists");
@@ -562,7 +562,7 @@ TEST_F(Import, FilesGoIntoPlaceUnderTheFoldersLock) {
     release.set_value();
     holder.join();
     vvc::platform::SetFolderLockWait(savedWait);
-    r = vbExtractZIP(source, dest, handler);
+    r = ExtractArchive(source, dest, handler);
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(prefix.get(dest + "a.ovpn"), "remote a\r\n");
 }
@@ -572,14 +572,14 @@ TEST_F(Import, MissingDamagedAndForeignFiles) {
         const char* source;
         ExtractStatus status;
     };
-    ExtractResult r = vbExtractZIP("", dest, handler);
+    ExtractResult r = ExtractArchive("", dest, handler);
     EXPECT_EQ(r.status, ExtractStatus::SourceMissing);
     EXPECT_EQ(r.message, "The file does not exists");
-    r = vbExtractZIP("C:\\in\\none.zip", dest, handler);
+    r = ExtractArchive("C:\\in\\none.zip", dest, handler);
     EXPECT_EQ(r.message, "The file does not exists");
 
     prefix.put("C:\\in\\text.zip", "just some text, no archive");
-    r = vbExtractZIP("C:\\in\\text.zip", dest, handler);
+    r = ExtractArchive("C:\\in\\text.zip", dest, handler);
     EXPECT_EQ(r.status, ExtractStatus::NotAnArchive);
     EXPECT_NE(r.message.find("C:\\in\\text.zip"), std::string::npos) << r.message;
 
@@ -587,7 +587,7 @@ TEST_F(Import, MissingDamagedAndForeignFiles) {
     ASSERT_TRUE(WriteFixture(Native(source), {{"a.ovpn", std::string(2000, 'a')}}));
     std::string bytes = prefix.get(source);
     prefix.put("C:\\in\\cut.zip", bytes.substr(0, bytes.size() / 2));
-    r = vbExtractZIP("C:\\in\\cut.zip", dest, handler);
+    r = ExtractArchive("C:\\in\\cut.zip", dest, handler);
     EXPECT_EQ(r.status, ExtractStatus::NotAnArchive) << r.message;
 
     // A damaged second entry: the good first one is not written either.
@@ -599,11 +599,11 @@ TEST_F(Import, MissingDamagedAndForeignFiles) {
     const std::size_t data = bytes.find("bad.ovpn") + 8 + 10;
     bytes[data] = static_cast<char>(bytes[data] ^ 0x55);
     prefix.put(source, bytes);
-    r = vbExtractZIP(source, dest, handler);
+    r = ExtractArchive(source, dest, handler);
     EXPECT_EQ(r.status, ExtractStatus::NotAnArchive) << r.message;
     EXPECT_TRUE(Tree(Dest()).empty());
 
-    r = vbExtractZIP(source, "C:\\no\\such\\folder", handler);
+    r = ExtractArchive(source, "C:\\no\\such\\folder", handler);
     EXPECT_EQ(r.status, ExtractStatus::DestinationMissing);
 }
 
@@ -634,18 +634,18 @@ TEST_F(Import, ArchivesOfOtherTools) {
                                     "printf STREAM | zip -q ../stream.zip - && printf '@ -\\n@=stream.pem\\n' | "
                                     "zipnote -w ../stream.zip", &out), 0) << out;
 
-    ExtractResult r = vbExtractZIP((work / "zip.zip").string(), dest, handler);
+    ExtractResult r = ExtractArchive((work / "zip.zip").string(), dest, handler);
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(Tree(Dest()), (std::vector<std::string>{"home.ovpn", "office/", "office/ca.pem"}));
     EXPECT_EQ(r.refused, std::vector<std::string>{"passwd.pem: a link (not created)"});
 
     fs::remove_all(Dest());
     prefix.mkdir(dest);
-    r = vbExtractZIP((work / "7z.zip").string(), dest, handler);
+    r = ExtractArchive((work / "7z.zip").string(), dest, handler);
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(prefix.get(dest + "office\\ca.pem"), "CA");
 
-    r = vbExtractZIP((work / "stream.zip").string(), dest, handler);
+    r = ExtractArchive((work / "stream.zip").string(), dest, handler);
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(prefix.get(dest + "stream.pem"), "STREAM");
 }
@@ -696,7 +696,7 @@ TEST(ImportNames, AUtf8EntryNameArrivesWithItsOwnName) {
     const char sep = '/';  // a program path beginning with "/" is native
 #endif
     ExtractHandler handler;
-    const ExtractResult r = vbExtractZIP(vvc::platform::NativeNameToCodePage(zip),
+    const ExtractResult r = ExtractArchive(vvc::platform::NativeNameToCodePage(zip),
                                          vvc::platform::NativeNameToCodePage(root / "out") + sep, handler);
     ASSERT_TRUE(r.ok()) << r.message;
 

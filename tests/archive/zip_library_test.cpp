@@ -1,4 +1,4 @@
-// What the zip library writes, through cZip, checked with unzip and 7z.
+// What the zip library writes, through ZipBuilder, checked with unzip and 7z.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -42,10 +42,10 @@ protected:
         prefix.put("C:\\cfg\\sub\\b.ovpn", "remote b\r\n");
         prefix.put("C:\\cfg\\sub\\deep\\c.pem", "PEM C");
         prefix.put("C:\\cfg\\.hidden.pem", "HIDDEN");
-        zip.ZipFile("C:\\out\\t.zip");
+        zip.setZipFile("C:\\out\\t.zip");
         prefix.mkdir("C:\\out");
-        zip.BasePath("C:\\cfg");
-        zip.Progress = [this](std::int32_t, const std::string& m) { messages.push_back(m); };
+        zip.setBasePath("C:\\cfg");
+        zip.progress = [this](std::int32_t, const std::string& m) { messages.push_back(m); };
     }
     fs::path Archive() const { return prefix.native("C:\\out\\t.zip"); }
     std::string Messages() const {
@@ -55,54 +55,54 @@ protected:
     }
 
     vvc::test::TempPrefix prefix;
-    cZip zip;
+    ZipBuilder zip;
     Names messages;
 };
 
 }  // namespace
 
 TEST_F(ZipLibrary, RecursionStoresRelativePathsOrBareNames) {
-    zip.AddFileSpec("*.pem");
-    zip.AddFileSpec("*.ovpn");
-    zip.RecurseSubDirs(true);
-    zip.StoreFolderNames(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.addFileSpec("*.pem");
+    zip.addFileSpec("*.ovpn");
+    zip.setRecurseSubDirs(true);
+    zip.setStoreFolderNames(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "sub/deep/c.pem", "a.ovpn", "sub/b.ovpn"}));
     EXPECT_EQ(UnzipContent(Archive(), "sub/b.ovpn"), "remote b\r\n");
 
     // Without recursion only the base folder; with bare names no folders.
-    cZip flat;
-    flat.ZipFile("C:\\out\\flat.zip");
-    flat.BasePath("C:\\cfg");
-    flat.AddFileSpec("*.pem");
-    flat.Zip();
-    ASSERT_TRUE(flat.Success());
+    ZipBuilder flat;
+    flat.setZipFile("C:\\out\\flat.zip");
+    flat.setBasePath("C:\\cfg");
+    flat.addFileSpec("*.pem");
+    flat.zip();
+    ASSERT_TRUE(flat.succeeded());
     EXPECT_EQ(UnzipNames(prefix.native("C:\\out\\flat.zip")), Names{"a.pem"});
 
-    flat.RecurseSubDirs(true);
-    flat.Zip();
-    ASSERT_TRUE(flat.Success());
+    flat.setRecurseSubDirs(true);
+    flat.zip();
+    ASSERT_TRUE(flat.succeeded());
     EXPECT_EQ(Sorted(UnzipNames(prefix.native("C:\\out\\flat.zip"))), Sorted({"a.pem", "c.pem"}));
 }
 
 TEST_F(ZipLibrary, FolderEntriesHiddenFilesAndSubfolderSpecs) {
-    zip.AddFileSpec("*.pem");
-    zip.RecurseSubDirs(true);
-    zip.StoreFolderNames(true);
-    zip.StoreDirectories(true);
-    zip.IncludeSystemAndHiddenFiles(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.addFileSpec("*.pem");
+    zip.setRecurseSubDirs(true);
+    zip.setStoreFolderNames(true);
+    zip.setStoreDirectories(true);
+    zip.setIncludeSystemAndHiddenFiles(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     EXPECT_EQ(UnzipNames(Archive()), (Names{"sub/", "sub/deep/", ".hidden.pem", "a.pem", "sub/deep/c.pem"}));
 
-    cZip one;
-    one.ZipFile("C:\\out\\one.zip");
-    one.BasePath("C:\\cfg");
-    one.StoreFolderNames(true);
-    one.AddFileSpec("sub\\*.ovpn");  // a relative folder in the file spec is kept in the name
-    one.Zip();
-    ASSERT_TRUE(one.Success());
+    ZipBuilder one;
+    one.setZipFile("C:\\out\\one.zip");
+    one.setBasePath("C:\\cfg");
+    one.setStoreFolderNames(true);
+    one.addFileSpec("sub\\*.ovpn");  // a relative folder in the file spec is kept in the name
+    one.zip();
+    ASSERT_TRUE(one.succeeded());
     EXPECT_EQ(UnzipNames(prefix.native("C:\\out\\one.zip")), Names{"sub/b.ovpn"});
 }
 
@@ -110,9 +110,9 @@ TEST_F(ZipLibrary, FileNamesAreMatchedWithoutRegardToCaseAndWalkedInListingOrder
     prefix.put("C:\\cfg\\UPPER.PEM", "U");
     prefix.put("C:\\cfg\\my_vpn.pem", "_");
     prefix.put("C:\\cfg\\MYAVPN.pem", "A");
-    zip.AddFileSpec("*.pem");
-    zip.Zip();
-    ASSERT_TRUE(zip.Success());
+    zip.addFileSpec("*.pem");
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded());
     // The order of the file listing on every system: upper-cased, '_' after the letters.
     EXPECT_EQ(UnzipNames(Archive()), (Names{"a.pem", "MYAVPN.pem", "my_vpn.pem", "UPPER.PEM"}));
 }
@@ -120,18 +120,18 @@ TEST_F(ZipLibrary, FileNamesAreMatchedWithoutRegardToCaseAndWalkedInListingOrder
 TEST_F(ZipLibrary, LineEndConversionsTouchTextOnly) {
     prefix.put("C:\\cfg\\t.txt", "a\r\nb\nc\r\n");
     prefix.put("C:\\cfg\\bin.dat", std::string("x\r\n\0y\n", 6));
-    zip.AddFileSpec("t.txt");
-    zip.AddFileSpec("bin.dat");
-    zip.ConvertCRLFToLF(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.addFileSpec("t.txt");
+    zip.addFileSpec("bin.dat");
+    zip.setConvertCRLFToLF(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     EXPECT_EQ(UnzipContent(Archive(), "t.txt"), "a\nb\nc\n");
     EXPECT_EQ(UnzipContent(Archive(), "bin.dat"), std::string("x\r\n\0y\n", 6));
 
-    zip.ConvertCRLFToLF(false);
-    zip.ConvertLFToCRLF(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success());
+    zip.setConvertCRLFToLF(false);
+    zip.setConvertLFToCRLF(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded());
     EXPECT_EQ(UnzipContent(Archive(), "t.txt"), "a\r\nb\r\nc\r\n");
     EXPECT_EQ(UnzipContent(Archive(), "bin.dat"), std::string("x\r\n\0y\n", 6));
 }
@@ -140,9 +140,9 @@ TEST_F(ZipLibrary, FreshArchiveReplacesTheOldOneWholeAndOwnerOnly) {
     // An earlier archive with an entry that must not survive.
     ASSERT_TRUE(vvc::test::WriteFixture(Archive(), {{"stale.pem", "OLD"}, {"a.pem", "OLD A"}}));
     fs::permissions(Archive(), fs::perms(0644));
-    zip.AddFileSpec("*.pem");
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.addFileSpec("*.pem");
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     EXPECT_EQ(UnzipNames(Archive()), Names{"a.pem"});
     EXPECT_EQ(UnzipContent(Archive(), "a.pem"), "PEM A");
 #ifndef _WIN32  // Windows has no modes: the folder's rights apply
@@ -157,94 +157,94 @@ TEST_F(ZipLibrary, FreshArchiveReplacesTheOldOneWholeAndOwnerOnly) {
 TEST_F(ZipLibrary, AppendUpdateAndFreshen) {
     const fs::path cfg = prefix.native("C:\\cfg");
     SetAge(cfg / "a.pem", 3600);
-    zip.AddFileSpec("a.pem");
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.addFileSpec("a.pem");
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
 
     // Append: adds beside what is there.
-    zip.ClearFileSpecs();
-    zip.AddFileSpec("a.ovpn");
-    zip.AllowAppend(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.clearFileSpecs();
+    zip.addFileSpec("a.ovpn");
+    zip.setAllowAppend(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "a.ovpn"}));
-    zip.AllowAppend(false);
+    zip.setAllowAppend(false);
 
     // Freshen: replaces older entries only, adds nothing.
     prefix.put("C:\\cfg\\a.pem", "PEM A v2");
     prefix.put("C:\\cfg\\new.pem", "NEW");
-    zip.ClearFileSpecs();
-    zip.AddFileSpec("*.pem");
-    zip.FreshenFiles(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.clearFileSpecs();
+    zip.addFileSpec("*.pem");
+    zip.setFreshenFiles(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "a.ovpn"}));
     EXPECT_EQ(UnzipContent(Archive(), "a.pem"), "PEM A v2");
-    zip.FreshenFiles(false);
+    zip.setFreshenFiles(false);
 
     // Update: adds new files, keeps entries that are not older.
     SetAge(cfg / "a.pem", 7200);  // older than its entry: kept as it is
     prefix.put("C:\\cfg\\a.pem", "PEM A v3");
     SetAge(cfg / "a.pem", 7200);
-    zip.UpdateOnlyIfNewer(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.setUpdateOnlyIfNewer(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.pem", "a.ovpn", "new.pem"}));
     EXPECT_EQ(UnzipContent(Archive(), "a.pem"), "PEM A v2");
 }
 
 TEST_F(ZipLibrary, FreshenNeedsAnArchiveAndADamagedOneIsLeftAlone) {
-    zip.AddFileSpec("*.pem");
-    zip.FreshenFiles(true);
-    zip.Zip();
-    EXPECT_FALSE(zip.Success());
+    zip.addFileSpec("*.pem");
+    zip.setFreshenFiles(true);
+    zip.zip();
+    EXPECT_FALSE(zip.succeeded());
     EXPECT_FALSE(fs::exists(Archive()));
 
     prefix.put("C:\\out\\t.zip", "this is no zip archive");
-    zip.FreshenFiles(false);
-    zip.UpdateOnlyIfNewer(true);
-    zip.Zip();
-    EXPECT_FALSE(zip.Success());
+    zip.setFreshenFiles(false);
+    zip.setUpdateOnlyIfNewer(true);
+    zip.zip();
+    EXPECT_FALSE(zip.succeeded());
     EXPECT_EQ(prefix.get("C:\\out\\t.zip"), "this is no zip archive");
     EXPECT_NE(Messages().find("zip error:"), std::string::npos);
 }
 
 TEST_F(ZipLibrary, DeleteRemovesMatchingEntriesAndLeavesSuccessAlone) {
-    zip.AddFileSpec("*.pem");
-    zip.AddFileSpec("*.ovpn");
-    zip.RecurseSubDirs(true);
-    zip.StoreFolderNames(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success());
+    zip.addFileSpec("*.pem");
+    zip.addFileSpec("*.ovpn");
+    zip.setRecurseSubDirs(true);
+    zip.setStoreFolderNames(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded());
 
-    zip.ClearFileSpecs();
-    zip.AddFileSpec("*.pem");  // "*" crosses folders in entry names
-    EXPECT_EQ(zip.Delete(), 0);
+    zip.clearFileSpecs();
+    zip.addFileSpec("*.pem");  // "*" crosses folders in entry names
+    EXPECT_EQ(zip.deleteEntries(), 0);
     EXPECT_EQ(Sorted(UnzipNames(Archive())), Sorted({"a.ovpn", "sub/b.ovpn"}));
-    EXPECT_EQ(zip.Options().deleteEntries, 0);
+    EXPECT_EQ(zip.options().deleteEntries, 0);
 
-    zip.ClearFileSpecs();
-    zip.AddFileSpec("nothing.here");
-    EXPECT_NE(zip.Delete(), 0);
-    EXPECT_TRUE(zip.Success());  // keeps the last Zip's outcome
+    zip.clearFileSpecs();
+    zip.addFileSpec("nothing.here");
+    EXPECT_NE(zip.deleteEntries(), 0);
+    EXPECT_TRUE(zip.succeeded());  // keeps the last Zip's outcome
 
-    zip.ClearFileSpecs();
-    zip.AddFileSpec("*");
-    EXPECT_EQ(zip.Delete(), 0);
+    zip.clearFileSpecs();
+    zip.addFileSpec("*");
+    EXPECT_EQ(zip.deleteEntries(), 0);
     EXPECT_FALSE(fs::exists(Archive()));  // no entry left
 }
 
 TEST_F(ZipLibrary, EncryptionIsAesAskedTwiceAndReadableBy7z) {
     std::vector<bool> confirms;
     std::string second = "s3cret pw";
-    zip.PasswordRequest = [&](std::string& p, std::int32_t, bool bConfirm, bool&) {
-        confirms.push_back(bConfirm);
-        p = bConfirm ? second : "s3cret pw";
+    zip.passwordRequest = [&](std::string& p, std::int32_t, bool confirm, bool&) {
+        confirms.push_back(confirm);
+        p = confirm ? second : "s3cret pw";
     };
-    zip.Encrypt(true);
-    zip.AddFileSpec("*.pem");
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.setEncrypt(true);
+    zip.addFileSpec("*.pem");
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     EXPECT_EQ(confirms, (std::vector<bool>{false, true}));
 
     std::string out;
@@ -259,62 +259,62 @@ TEST_F(ZipLibrary, EncryptionIsAesAskedTwiceAndReadableBy7z) {
     const std::string before = prefix.get("C:\\out\\t.zip");
     second = "other";
     prefix.put("C:\\cfg\\a.pem", "CHANGED");
-    zip.Zip();
-    EXPECT_FALSE(zip.Success());
+    zip.zip();
+    EXPECT_FALSE(zip.succeeded());
     EXPECT_EQ(prefix.get("C:\\out\\t.zip"), before);
     EXPECT_NE(Messages().find("differ"), std::string::npos);
 }
 
 TEST_F(ZipLibrary, RefusedPasswordWritesNothing) {
     int asked = 0;
-    zip.PasswordRequest = [&](std::string&, std::int32_t, bool, bool& bCancel) {
+    zip.passwordRequest = [&](std::string&, std::int32_t, bool, bool& cancel) {
         ++asked;
-        bCancel = true;
+        cancel = true;
     };
-    zip.Encrypt(true);
-    zip.AddFileSpec("*.pem");
-    zip.Zip();
-    EXPECT_FALSE(zip.Success());
+    zip.setEncrypt(true);
+    zip.addFileSpec("*.pem");
+    zip.zip();
+    EXPECT_FALSE(zip.succeeded());
     EXPECT_EQ(asked, 1);  // the second request answers at once
     EXPECT_FALSE(fs::exists(Archive()));
 
     // A password that fills the whole buffer has no end: refused.
-    zip.PasswordRequest = [](std::string& p, std::int32_t lMax, bool, bool&) { p = std::string(lMax, 'p'); };
-    zip.Zip();
-    EXPECT_FALSE(zip.Success());
+    zip.passwordRequest = [](std::string& p, std::int32_t lMax, bool, bool&) { p = std::string(lMax, 'p'); };
+    zip.zip();
+    EXPECT_FALSE(zip.succeeded());
     EXPECT_FALSE(fs::exists(Archive()));
 }
 
 TEST_F(ZipLibrary, CommentStoredOrLeftOut) {
-    zip.CommentRequest = [](std::string& c, bool&) { c = "  " + std::string(300, 'k') + " "; };
-    zip.AddComment(true);
-    zip.AddFileSpec("a.pem");
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.commentRequest = [](std::string& c, bool&) { c = "  " + std::string(300, 'k') + " "; };
+    zip.setAddComment(true);
+    zip.addFileSpec("a.pem");
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     std::string out;
     RunCommand("unzip -z " + vvc::test::Quote(Archive()), &out);
     EXPECT_NE(out.find(std::string(255, 'k')), std::string::npos) << out;
     EXPECT_EQ(out.find(std::string(256, 'k')), std::string::npos);
 
     // No answer: the archive is written without a comment.
-    zip.CommentRequest = [](std::string&, bool& bCancel) { bCancel = true; };
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.commentRequest = [](std::string&, bool& cancel) { cancel = true; };
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     RunCommand("unzip -z " + vvc::test::Quote(Archive()), &out);
     EXPECT_EQ(out.find("kkk"), std::string::npos) << out;
 }
 
 TEST_F(ZipLibrary, CancelEndsTheRunWithoutWriting) {
     std::vector<std::string> seen;
-    zip.Cancel = [&](const std::string& sMsg, bool& bCancel) {
-        seen.push_back(sMsg);
-        bCancel = sMsg == "sub/b.ovpn";
+    zip.cancelCheck = [&](const std::string& message, bool& cancel) {
+        seen.push_back(message);
+        cancel = message == "sub/b.ovpn";
     };
-    zip.AddFileSpec("*.ovpn");
-    zip.RecurseSubDirs(true);
-    zip.StoreFolderNames(true);
-    zip.Zip();
-    EXPECT_FALSE(zip.Success());
+    zip.addFileSpec("*.ovpn");
+    zip.setRecurseSubDirs(true);
+    zip.setStoreFolderNames(true);
+    zip.zip();
+    EXPECT_FALSE(zip.succeeded());
     EXPECT_EQ(seen, (Names{"a.ovpn", "sub/b.ovpn"}));
     EXPECT_FALSE(fs::exists(Archive()));
 }
@@ -324,16 +324,16 @@ TEST_F(ZipLibrary, WorkReportsClimbToTheWholeAndCancelKeepsTheOldArchive) {
     std::string big;
     for (int i = 0; big.size() < 600000; ++i) big += std::to_string(i * 7919) + " ";
     prefix.put("C:\\cfg\\big.pem", big);
-    zip.AddFileSpec("*.pem");
-    zip.AddFileSpec("*.ovpn");
-    zip.RecurseSubDirs(true);
-    zip.StoreFolderNames(true);
-    zip.Encrypt(true);
-    zip.PasswordRequest = [](std::string& p, std::int32_t, bool, bool&) { p = "secret"; };
+    zip.addFileSpec("*.pem");
+    zip.addFileSpec("*.ovpn");
+    zip.setRecurseSubDirs(true);
+    zip.setStoreFolderNames(true);
+    zip.setEncrypt(true);
+    zip.passwordRequest = [](std::string& p, std::int32_t, bool, bool&) { p = "secret"; };
     std::vector<std::int32_t> seen;
-    zip.Advance = [&](std::int32_t lPerMille, bool&) { seen.push_back(lPerMille); };
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.advance = [&](std::int32_t perMille, bool&) { seen.push_back(perMille); };
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     ASSERT_GT(seen.size(), 5u);
     EXPECT_EQ(seen.front(), 0);
     EXPECT_EQ(seen.back(), 1000);
@@ -347,45 +347,45 @@ TEST_F(ZipLibrary, WorkReportsClimbToTheWholeAndCancelKeepsTheOldArchive) {
     prefix.put("C:\\cfg\\new.pem", "NEW");
     for (std::int32_t stopAt : {1, 150}) {
         seen.clear();
-        zip.Advance = [&](std::int32_t lPerMille, bool& bCancel) {
-            seen.push_back(lPerMille);
-            bCancel = lPerMille >= stopAt;
+        zip.advance = [&](std::int32_t perMille, bool& cancel) {
+            seen.push_back(perMille);
+            cancel = perMille >= stopAt;
         };
-        zip.Zip();
-        EXPECT_FALSE(zip.Success()) << stopAt;
-        EXPECT_EQ(zip.ResultCode(), kZpErrAborted) << stopAt;
+        zip.zip();
+        EXPECT_FALSE(zip.succeeded()) << stopAt;
+        EXPECT_EQ(zip.resultCode(), kZpErrAborted) << stopAt;
         EXPECT_LT(seen.back(), 1000) << stopAt;
         EXPECT_EQ(UnzipNames(Archive()), before) << stopAt;
     }
 }
 
 TEST_F(ZipLibrary, MessagesFollowTheLevel) {
-    zip.AddFileSpec("a.pem");
-    zip.AddFileSpec("missing.pem");
-    zip.MessageLevel(2);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success());
+    zip.addFileSpec("a.pem");
+    zip.addFileSpec("missing.pem");
+    zip.setMessageLevel(2);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded());
     EXPECT_NE(Messages().find("  adding: a.pem"), std::string::npos) << Messages();
     EXPECT_NE(Messages().find("zip warning: name not matched: missing.pem"), std::string::npos);
 
     messages.clear();
-    zip.MessageLevel(1);
-    zip.Zip();
+    zip.setMessageLevel(1);
+    zip.zip();
     EXPECT_EQ(Messages(), "zip warning: name not matched: missing.pem\n");
 
     messages.clear();
-    zip.MessageLevel(0);
-    zip.Zip();
+    zip.setMessageLevel(0);
+    zip.zip();
     EXPECT_GT(messages.size(), 2u) << Messages();
 }
 
 TEST_F(ZipLibrary, TheArchiveNeverPacksItself) {
-    zip.ZipFile("C:\\cfg\\self.zip");
-    zip.AddFileSpec("*");
-    zip.Zip();
-    ASSERT_TRUE(zip.Success());
-    zip.Zip();  // now the archive exists in the folder it packs
-    ASSERT_TRUE(zip.Success());
+    zip.setZipFile("C:\\cfg\\self.zip");
+    zip.addFileSpec("*");
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded());
+    zip.zip();  // now the archive exists in the folder it packs
+    ASSERT_TRUE(zip.succeeded());
     const Names names = UnzipNames(prefix.native("C:\\cfg\\self.zip"));
     EXPECT_EQ(std::count(names.begin(), names.end(), "self.zip"), 0) << names.size();
     EXPECT_EQ(Sorted(names), Sorted({"a.ovpn", "a.pem", "static.key"}));
@@ -395,9 +395,9 @@ TEST_F(ZipLibrary, NamesLeaveTheCodePageAsUtf8AndComeBack) {
     // "café.pem" in the program's text (the code page on Linux, UTF-8 on Windows).
     const std::string cafe = vvc::platform::Utf8ToCodePageOrThrow("caf\u00E9.pem");
     prefix.put("C:\\cfg\\" + cafe, "CAFE");
-    zip.AddFileSpec("caf?.pem");
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.addFileSpec("caf?.pem");
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     EXPECT_EQ(UnzipNames(Archive()), Names{"caf\xC3\xA9.pem"});
     EXPECT_NE(Messages().find("  adding: " + cafe), std::string::npos) << Messages();
 }
@@ -424,10 +424,10 @@ TEST_F(ZipLibrary, ManyFilesOfEveryKindComeBackWhole) {
         files["many/f" + std::to_string(i) + ".pem"] = body;
         prefix.put("C:\\cfg\\" + name, body);
     }
-    zip.StoreFolderNames(true);
-    zip.AddFileSpec("many\\*.pem");
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.setStoreFolderNames(true);
+    zip.addFileSpec("many\\*.pem");
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     std::string listing;
     ASSERT_EQ(RunCommand("unzip -v " + vvc::test::Quote(Archive()), &listing), 0) << listing;
     EXPECT_NE(listing.find("Stored"), std::string::npos);
@@ -436,10 +436,10 @@ TEST_F(ZipLibrary, ManyFilesOfEveryKindComeBackWhole) {
     ASSERT_EQ(RunCommand("unzip -tq " + vvc::test::Quote(Archive()), &out), 0) << out;
     for (const auto& [entry, body] : files) ASSERT_EQ(UnzipContent(Archive(), entry), body) << entry;
 
-    zip.PasswordRequest = [](std::string& p, std::int32_t, bool, bool&) { p = "pw"; };
-    zip.Encrypt(true);
-    zip.Zip();
-    ASSERT_TRUE(zip.Success()) << Messages();
+    zip.passwordRequest = [](std::string& p, std::int32_t, bool, bool&) { p = "pw"; };
+    zip.setEncrypt(true);
+    zip.zip();
+    ASSERT_TRUE(zip.succeeded()) << Messages();
     const fs::path into = prefix.native("C:\\x");
     ASSERT_EQ(RunCommand("7z x -y -ppw -o" + vvc::test::Quote(into) + " " + vvc::test::Quote(Archive()), &out), 0) << out;
     for (const auto& [entry, body] : files) {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 #include "archive/export_tunnels.h"
 #include "archive/zip_extract.h"
 #include "ipsec/ipsec_conf.h"
@@ -50,7 +50,7 @@ std::string Crlf(const std::vector<std::string>& lines) {
 }
 
 void LayTemplateAndSources() {
-    Put(kTemplates + "Routed.ovpn", Crlf({"client", "dev [device]", "remote [ip]", "port [port]", "ca [ca]",
+    Put(kTemplateDir + "Routed.ovpn", Crlf({"client", "dev [device]", "remote [ip]", "port [port]", "ca [ca]",
                                           "cert [vpn]", "key [key]", "dh [dh]", "tls-auth [static] 1"}));
     Put("C:\\Certs\\ca.pem", "-----CA-----\n");
     Put("C:\\Certs\\cert.pem", "-----CERT-----\n");
@@ -62,22 +62,22 @@ void LayTemplateAndSources() {
 // A stored tunnel as an earlier save left it: the tunnel file and its whole set.
 void LayTunnel(const std::string& name, const std::string& address) {
     using namespace ssltls;
-    Put(TunnelFilePath(kPath, name), Crlf({"# Tunnel type: Routed", "client", "dev tun", "remote " + address,
+    Put(TunnelFilePath(kConfigDir, name), Crlf({"# Tunnel type: Routed", "client", "dev tun", "remote " + address,
                                            "port 1194", "ca " + name + "_CA.pem", "cert " + name + "_Publickey.pem",
                                            "key " + name + "_Privatekey.pem", "dh " + name + "_DH1024.pem"}));
-    Put(SetFilePath(kPath, name, kCaSuffix), "-----CA of " + name + "-----\n", 0600);
-    Put(SetFilePath(kPath, name, kPublicKeySuffix), "-----CERT of " + name + "-----\n", 0600);
-    Put(SetFilePath(kPath, name, kPrivateKeySuffix), "-----KEY of " + name + "-----\n", 0600);
-    Put(SetFilePath(kPath, name, kDhSuffix), "-----DH of " + name + "-----\n", 0600);
-    Put(SetFilePath(kPath, name, kStaticKeySuffix), "-----STATIC of " + name + "-----\n", 0600);
+    Put(SetFilePath(kConfigDir, name, kCaSuffix), "-----CA of " + name + "-----\n", 0600);
+    Put(SetFilePath(kConfigDir, name, kPublicKeySuffix), "-----CERT of " + name + "-----\n", 0600);
+    Put(SetFilePath(kConfigDir, name, kPrivateKeySuffix), "-----KEY of " + name + "-----\n", 0600);
+    Put(SetFilePath(kConfigDir, name, kDhSuffix), "-----DH of " + name + "-----\n", 0600);
+    Put(SetFilePath(kConfigDir, name, kStaticKeySuffix), "-----STATIC of " + name + "-----\n", 0600);
 }
 
 void LayConfigFolder() {
     LayTemplateAndSources();
     LayTunnel("Office", "192.0.2.1");
     LayTunnel("Home", "192.0.2.2");
-    Put(ssltls::CertListPath(kPath), "C:\\Program Files\\OpenVPN\\config\\Home_CA.pem\r\n");
-    Put(kPath + "sub\\Lab.ovpn", Crlf({"# Tunnel type: Routed", "remote 192.0.2.9"}));
+    Put(ssltls::CertListPath(kConfigDir), "C:\\Program Files\\OpenVPN\\config\\Home_CA.pem\r\n");
+    Put(kConfigDir + "sub\\Lab.ovpn", Crlf({"# Tunnel type: Routed", "remote 192.0.2.9"}));
 }
 
 ssltls::TunnelFields Fields(const std::string& name, const std::string& address) {
@@ -114,7 +114,7 @@ void LayIpsecConf() {
         lines.insert(lines.end(), section.begin(), section.end());
     }
     lines.push_back("# end");
-    Put(ipsec::IpsecConfPath(kFrompath), Crlf(lines), 0600);
+    Put(ipsec::IpsecConfPath(kClientDir), Crlf(lines), 0600);
 }
 
 // Builds an archive of (name, data) entries with fixed times.
@@ -145,7 +145,7 @@ namespace {
 std::vector<fs::path> Roots([[maybe_unused]] const fs::path& driveC) {
 #ifdef _WIN32
     std::vector<fs::path> roots;
-    for (const std::string& folder : {kFrompath, std::string("C:\\Certs"), kExportPath, std::string("C:\\Incoming")})
+    for (const std::string& folder : {kClientDir, std::string("C:\\Certs"), kExportPath, std::string("C:\\Incoming")})
         roots.push_back(platform::NativePath(folder));
     return roots;
 #else
@@ -252,38 +252,38 @@ std::vector<Flow> AllFlows() {
                          f[kPublicKeySource] = "C:\\Certs\\cert.pem";
                          f[kPrivateKeySource] = "C:\\Certs\\key.pem";
                          f[kDhSource] = "C:\\Certs\\dh.pem";
-                         Save({kPath, kTemplates, f, "", true});
+                         Save({kConfigDir, kTemplateDir, f, "", true});
                      }});
     flows.push_back({"SslTlsSaveChanges", LayConfigFolder, [] {
                          TunnelFields f = Fields("Office", "203.0.113.8");
                          f[kCaSource] = "C:\\Certs\\ca2.pem";
-                         f[kPrivateKeySource] = SetFilePath(kPath, "Office", kPrivateKeySuffix);
-                         Save({kPath, kTemplates, f, "Office", false});
+                         f[kPrivateKeySource] = SetFilePath(kConfigDir, "Office", kPrivateKeySuffix);
+                         Save({kConfigDir, kTemplateDir, f, "Office", false});
                      }});
     flows.push_back({"SslTlsOverwrite", LayConfigFolder, [] {
                          // A new tunnel saved under a stored tunnel's name, answered Yes.
                          TunnelFields f = Fields("Home", "203.0.113.9");
                          f[kCaSource] = "C:\\Certs\\ca.pem";
-                         Save({kPath, kTemplates, f, "", true});
+                         Save({kConfigDir, kTemplateDir, f, "", true});
                      }});
     flows.push_back({"SslTlsRename", LayConfigFolder, [] {
-                         Save({kPath, kTemplates, Fields("Branch", "192.0.2.1"), "Office", false});
+                         Save({kConfigDir, kTemplateDir, Fields("Branch", "192.0.2.1"), "Office", false});
                      }});
     // Renaming onto another stored tunnel, answered Yes: the renamed set files replace
     // the other tunnel's in one step each.
     flows.push_back({"SslTlsRenameOntoAnother", LayConfigFolder,
-                     [] { Save({kPath, kTemplates, Fields("Home", "192.0.2.1"), "Office", false}); }});
-    flows.push_back({"SslTlsDelete", LayConfigFolder, [] { DeleteTunnel(kPath, "Office"); }});
+                     [] { Save({kConfigDir, kTemplateDir, Fields("Home", "192.0.2.1"), "Office", false}); }});
+    flows.push_back({"SslTlsDelete", LayConfigFolder, [] { DeleteTunnel(kConfigDir, "Office"); }});
 
-    flows.push_back({"IpsecRemove", LayIpsecConf, [] { ipsec::RemoveTunnelSection(kFrompath, "bravo"); }});
+    flows.push_back({"IpsecRemove", LayIpsecConf, [] { ipsec::RemoveTunnelSection(kClientDir, "bravo"); }});
     flows.push_back({"IpsecReplace", LayIpsecConf,
-                     [] { ipsec::ReplaceSection(kFrompath, IpsecSection("bravo", "198.51.100.77", "new-key")); }});
+                     [] { ipsec::ReplaceSection(kClientDir, IpsecSection("bravo", "198.51.100.77", "new-key")); }});
     flows.push_back({"IpsecAppend", LayIpsecConf,
-                     [] { ipsec::AppendSection(kFrompath, IpsecSection("delta", "198.51.100.4", "key-delta")); }});
+                     [] { ipsec::AppendSection(kClientDir, IpsecSection("delta", "198.51.100.4", "key-delta")); }});
 
     flows.push_back({"ClientSettingsSave",
-                     [] { Put(ClientSettingsPath(kFrompath), ClientSettingsBytes(ClientSettingsForm::SslTlsOnly)); },
-                     [] { WriteClientSettings(ClientSettingsPath(kFrompath), ClientSettingsForm::Both); }});
+                     [] { Put(ClientSettingsPath(kClientDir), ClientSettingsBytes(ClientSettingsForm::SslTlsOnly)); },
+                     [] { WriteClientSettings(ClientSettingsPath(kClientDir), ClientSettingsForm::Both); }});
 
     flows.push_back({"Export",
                      [] {
@@ -291,13 +291,13 @@ std::vector<Flow> AllFlows() {
                          LayArchive(kExportPath + archive::kExportArchiveName, {{"Stale.ovpn", "stale"}});
                      },
                      [] {
-                         archive::cZip zip;
-                         const archive::ExportResult r = archive::ExportTunnels(zip, kExportPath, kPath, false, false);
+                         archive::ZipBuilder zip;
+                         const archive::ExportResult r = archive::ExportTunnels(zip, kExportPath, kConfigDir, false, false);
                          if (!r.success) Throw(r.message);
                      }});
     flows.push_back({"ExportNewFolder", LayConfigFolder, [] {
-                         archive::cZip zip;
-                         const archive::ExportResult r = archive::ExportTunnels(zip, kExportPath, kPath, false, false);
+                         archive::ZipBuilder zip;
+                         const archive::ExportResult r = archive::ExportTunnels(zip, kExportPath, kConfigDir, false, false);
                          if (!r.success) Throw(r.message);
                      }});
     flows.push_back({"Import",
@@ -312,7 +312,7 @@ std::vector<Flow> AllFlows() {
                      [] {
                          archive::ExtractHandler handler;
                          handler.overwrite = [](const std::string&) { return archive::OverwriteAnswer::Replace; };
-                         const archive::ExtractResult r = archive::vbExtractZIP(kImportArchive, kPath, handler);
+                         const archive::ExtractResult r = archive::ExtractArchive(kImportArchive, kConfigDir, handler);
                          if (!r.ok()) Throw(r.message);
                      }});
     return flows;

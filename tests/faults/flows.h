@@ -9,9 +9,9 @@
 
 namespace vvc::faults {
 
-inline const std::string kFrompath = "C:\\Program Files\\OpenVPN";
-inline const std::string kPath = kFrompath + "\\config\\";
-inline const std::string kTemplates = kFrompath + "\\templates\\";
+inline const std::string kClientDir = "C:\\Program Files\\OpenVPN";
+inline const std::string kConfigDir = kClientDir + "\\config\\";
+inline const std::string kTemplateDir = kClientDir + "\\templates\\";
 inline const std::string kExportPath = "C:\\Export";
 inline const std::string kImportArchive = "C:\\Incoming\\varnook.zip";
 

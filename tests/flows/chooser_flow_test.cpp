@@ -11,8 +11,8 @@
 namespace vvc::test {
 namespace {
 
-using gui::Form1;
-using gui::Form3;
+using gui::MainWindow;
+using gui::TypeChooser;
 using gui::IsSetVisible;
 using gui::LeftTwips;
 using gui::TopTwips;
@@ -57,19 +57,19 @@ TEST_P(ChooserForms, FirstStartSavesTheFormAndShowsItsButtons) {
     settle();
 
     // No configuration yet: the chooser asks, the main window waits hidden.
-    Form3* chooser = forms->find<Form3>();
+    TypeChooser* chooser = forms->find<TypeChooser>();
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isVisible());
-    EXPECT_TRUE(chooser->RBTNBOTH->isChecked());
-    ASSERT_NE(forms->find<Form1>(), nullptr);
-    EXPECT_FALSE(forms->find<Form1>()->isVisible());
+    EXPECT_TRUE(chooser->bothOption->isChecked());
+    ASSERT_NE(forms->find<MainWindow>(), nullptr);
+    EXPECT_FALSE(forms->find<MainWindow>()->isVisible());
 
     click(chooser->findChild<QRadioButton*>(c.option));
-    click(chooser->BTNSave);
+    click(chooser->saveButton);
 
     EXPECT_EQ(prefix.get(settingsFile()), c.bytes);
-    EXPECT_EQ(forms->find<Form3>(), nullptr);
-    Form1& m = main();
+    EXPECT_EQ(forms->find<TypeChooser>(), nullptr);
+    MainWindow& m = main();
     EXPECT_TRUE(m.isVisible());
     EXPECT_EQ(m.configuredKind(), c.kind);
     for (const char* name : {"BTNnewopenvpn1", "BTNnewipsec1", "BTNNEWOP", "BTNNEWIP"}) {
@@ -89,14 +89,14 @@ TEST_P(ChooserForms, OptionsPreselectsAndSaveRewritesTheSameBytes) {
     const ChooserCase& c = GetParam();
     writeInstallRegistry();
     writeSettings(c.bytes);
-    Form1& m = start();
-    trigger(m.options);
+    MainWindow& m = start();
+    trigger(m.optionsAction);
 
-    Form3* chooser = forms->find<Form3>();
+    TypeChooser* chooser = forms->find<TypeChooser>();
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->findChild<QRadioButton*>(c.option)->isChecked());
     prefix.put(settingsFile(), "");  // SAVE writes the file anew
-    click(chooser->BTNSave);
+    click(chooser->saveButton);
     EXPECT_EQ(prefix.get(settingsFile()), c.bytes);
     EXPECT_TRUE(main().isVisible());
 }
@@ -109,28 +109,28 @@ class Chooser : public FlowTest {};
 TEST_F(Chooser, PreselectionTakesTheLastKindLineOfAFileWithAGoodHeader) {
     writeInstallRegistry();
     writeSettings("Configuration Varnook Client\r\n[IPsec = True]\r\n[OpenVPN = True]\r\n");
-    trigger(start().options);
-    EXPECT_TRUE(forms->find<Form3>()->RBTNOPENVPN->isChecked());
-    click(forms->find<Form3>()->BTNClose);
+    trigger(start().optionsAction);
+    EXPECT_TRUE(forms->find<TypeChooser>()->sslTlsOption->isChecked());
+    click(forms->find<TypeChooser>()->closeButton);
 
     writeSettings("Configuration Varnook Clint\r\n[IPsec = True]\r\n");
-    trigger(main().options);
-    EXPECT_TRUE(forms->find<Form3>()->RBTNBOTH->isChecked());
+    trigger(main().optionsAction);
+    EXPECT_TRUE(forms->find<TypeChooser>()->bothOption->isChecked());
 }
 
 TEST_F(Chooser, CloseWritesNothingButRestartsTheMainWindow) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::IpsecOnly);
-    Form1& before = start();
+    MainWindow& before = start();
     before.setProperty("marker", true);
-    trigger(before.options);
-    Form3* chooser = forms->find<Form3>();
-    click(chooser->RBTNBOTH);
-    click(chooser->BTNClose);
+    trigger(before.optionsAction);
+    TypeChooser* chooser = forms->find<TypeChooser>();
+    click(chooser->bothOption);
+    click(chooser->closeButton);
 
     EXPECT_EQ(prefix.get(settingsFile()), ClientSettingsBytes(ClientSettingsForm::IpsecOnly));
-    EXPECT_EQ(forms->find<Form3>(), nullptr);
-    Form1& after = main();
+    EXPECT_EQ(forms->find<TypeChooser>(), nullptr);
+    MainWindow& after = main();
     EXPECT_FALSE(after.property("marker").isValid()) << "the main window was not restarted";
     EXPECT_TRUE(after.isVisible());
     EXPECT_EQ(after.configuredKind(), "IPsec");
@@ -140,21 +140,21 @@ TEST_F(Chooser, ClosedOnTheFirstStartLeavesTheMainWindowWithoutAKind) {
     writeInstallRegistry();
     gui::StartProgram(*forms);
     settle();
-    click(forms->find<Form3>()->BTNClose);
+    click(forms->find<TypeChooser>()->closeButton);
 
     EXPECT_FALSE(prefix.exists(settingsFile()));
-    EXPECT_EQ(forms->find<Form3>(), nullptr);
-    Form1& m = main();
+    EXPECT_EQ(forms->find<TypeChooser>(), nullptr);
+    MainWindow& m = main();
     EXPECT_TRUE(m.isVisible());
     EXPECT_EQ(m.configuredKind(), "");
-    EXPECT_EQ(m.LBTunnels->count(), 0);
+    EXPECT_EQ(m.tunnelList->count(), 0);
     EXPECT_FALSE(endedWith);
 
     // The window system's close box does the same.
-    trigger(m.options);
-    forms->find<Form3>()->QWidget::close();
+    trigger(m.optionsAction);
+    forms->find<TypeChooser>()->QWidget::close();
     settle();
-    EXPECT_EQ(forms->find<Form3>(), nullptr);
+    EXPECT_EQ(forms->find<TypeChooser>(), nullptr);
     EXPECT_TRUE(main().isVisible());
     EXPECT_FALSE(endedWith);
 }
@@ -165,13 +165,13 @@ TEST_F(Chooser, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
     gui::StartProgram(*forms);
     settle();
     dialogs.answerMessage(gui::Answer::Ok, "C:\\Nowhere\\bin\\vnkcfg.dll");
-    click(forms->find<Form3>()->BTNSave);
+    click(forms->find<TypeChooser>()->saveButton);
 
     EXPECT_EQ(dialogs.shown().back().icon, gui::Icon::Critical);
-    ASSERT_NE(forms->find<Form3>(), nullptr);
-    EXPECT_TRUE(forms->find<Form3>()->isVisible());
+    ASSERT_NE(forms->find<TypeChooser>(), nullptr);
+    EXPECT_TRUE(forms->find<TypeChooser>()->isVisible());
     EXPECT_FALSE(endedWith);
-    click(forms->find<Form3>()->BTNClose);
+    click(forms->find<TypeChooser>()->closeButton);
     EXPECT_TRUE(main().isVisible());
 }
 

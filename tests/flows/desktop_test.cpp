@@ -15,7 +15,7 @@
 
 #include "about/about.h"
 #include "app/chooser.h"
-#include "app/install_paths.h"
+#include "client/install_paths.h"
 #include "archive/export_window.h"
 #include "archive/import_window.h"
 #include "flows/flow_fixture.h"
@@ -32,7 +32,7 @@ constexpr char kConfig[] = "C:\\Program Files\\OpenVPN\\config\\";
 constexpr char kCerts[] = "C:\\Certs\\";
 // The export goes to the default profile's desktop, which the machine names (a new
 // Linux prefix: the sample's; a Windows machine: its own).
-std::string ArchivePath() { return ReadOtherInstallPaths().Exportpath + "\\varnook.zip"; }
+std::string ArchivePath() { return ReadInstallPaths().exportDir + "\\varnook.zip"; }
 const std::string kAdapterClass =
     "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 
@@ -103,76 +103,76 @@ TEST_F(Desktop, WholeSession) {
     // First start: no configuration yet, the chooser asks for the layout.
     gui::StartProgram(*forms);
     settle();
-    gui::Form3* chooser = forms->find<gui::Form3>();
+    gui::TypeChooser* chooser = forms->find<gui::TypeChooser>();
     shot(chooser, "01_chooser");
-    option(chooser->RBTNBOTH);
-    click(chooser->BTNSave);
-    gui::Form1& m = main();
+    option(chooser->bothOption);
+    click(chooser->saveButton);
+    gui::MainWindow& m = main();
     shot(&m, "02_main_empty");
 
     // An SSL/TLS tunnel of the "Client" type; saving installs and names its adapter
     // through the installation's batch files.
-    click(m.BTNNEWOP);
-    gui::Form2* ssl = forms->find<gui::Form2>();
+    click(m.newSslTlsButton);
+    gui::SslTlsEditor* ssl = forms->find<gui::SslTlsEditor>();
     ASSERT_NE(ssl, nullptr);
-    type(ssl->TxtTunnelName, "Office");
-    type(ssl->TxtRemoteAddress, "192.0.2.10");
+    type(ssl->nameEdit, "Office");
+    type(ssl->remoteAddressEdit, "192.0.2.10");
     answers.answerOpenFile(std::string(kCerts) + "ca.pem");
-    click(ssl->BtnCARoot);
+    click(ssl->caRootButton);
     answers.answerOpenFile(std::string(kCerts) + "client.pem");
-    click(ssl->BtnPublicKey);
+    click(ssl->publicKeyButton);
     answers.answerOpenFile(std::string(kCerts) + "client.key");
-    click(ssl->BtnPrivateKey);
+    click(ssl->privateKeyButton);
     shot(ssl, "03_ssltls_editor");
     answers.answerMessage(Answer::Ok, "");
-    click(ssl->BtnUpdate);
-    EXPECT_EQ(forms->find<gui::Form2>(), nullptr) << "a completed save closes the editor";
+    click(ssl->submitButton);
+    EXPECT_EQ(forms->find<gui::SslTlsEditor>(), nullptr) << "a completed save closes the editor";
     EXPECT_EQ(prefix.get(std::string(kConfig) + "Office_CA.pem"), "CA certificate\r\n");
 
     // An IPsec tunnel with a preshared key.
-    click(main().BTNNEWIP);
-    gui::Form4* ipsec = forms->find<gui::Form4>();
+    click(main().newIpsecButton);
+    gui::IpsecEditor* ipsec = forms->find<gui::IpsecEditor>();
     ASSERT_NE(ipsec, nullptr);
-    ipsec->CboxConfiguration->setCurrentIndex(1);
+    ipsec->configurationTypeBox->setCurrentIndex(1);
     settle();
-    type(ipsec->TxtConfigName, "branch");
-    type(ipsec->TxtIpaddress, "198.51.100.7");
-    type(ipsec->TxtRemoteSubnet, "10.2.0.0/16");
-    type(ipsec->Txtpresharedkey, "s3cret");
+    type(ipsec->configNameEdit, "branch");
+    type(ipsec->ipAddressEdit, "198.51.100.7");
+    type(ipsec->remoteSubnetEdit, "10.2.0.0/16");
+    type(ipsec->presharedKeyEdit, "s3cret");
     shot(ipsec, "04_ipsec_editor");
-    click(ipsec->BtnUpdate);
-    EXPECT_EQ(forms->find<gui::Form4>(), nullptr);
+    click(ipsec->submitButton);
+    EXPECT_EQ(forms->find<gui::IpsecEditor>(), nullptr);
     const auto entries = main().entries();
     EXPECT_EQ(entries.size(), 2u);
     shot(&main(), "05_main_two_tunnels");
 
     // Export onto the desktop, then import it back into an emptied folder.
-    trigger(main().mnExport);
-    gui::frmZip* zip = forms->find<gui::frmZip>();
+    trigger(main().exportAction);
+    gui::ExportWindow* zip = forms->find<gui::ExportWindow>();
     ASSERT_NE(zip, nullptr);
     shot(zip, "06_export");
     answers.answerMessage(Answer::Ok, "Exported to: ");
-    click(zip->cmdSingleFile);
+    click(zip->exportButton);
     shot(zip, "07_export_done");
-    click(zip->BTNClose);
+    click(zip->closeButton);
     ASSERT_TRUE(prefix.exists(ArchivePath())) << ArchivePath();
 
     std::filesystem::remove(prefix.native(std::string(kConfig) + "Office.ovpn"));
-    trigger(main().mnImport);
-    gui::frmunzipper* unzip = forms->find<gui::frmunzipper>();
+    trigger(main().importAction);
+    gui::ImportWindow* unzip = forms->find<gui::ImportWindow>();
     ASSERT_NE(unzip, nullptr);
     answers.answerOpenFile(ArchivePath());
-    click(unzip->Command1);
+    click(unzip->browseButton);
     shot(unzip, "08_import");
     answers.answerMessage(Answer::No, "exist already");
     answers.answerMessage(Answer::Ok, "");
-    click(unzip->Command2);
+    click(unzip->importButton);
     EXPECT_TRUE(prefix.exists(std::string(kConfig) + "Office.ovpn"));
     shot(unzip, "09_import_done");
-    click(unzip->BTNClose);
+    click(unzip->closeButton);
 
-    trigger(main().mnAbout);
-    shot(forms->find<gui::frmAbout>(), "10_about");
+    trigger(main().aboutAction);
+    shot(forms->find<gui::AboutWindow>(), "10_about");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 //   TEST_F(MyFlow, Something) {
 //       writeInstallRegistry();                 // registry values of an installation
 //       writeSettings(ClientSettingsForm::Both);
-//       Form1& main = start();                  // as the program starts
-//       click(main.BTNClose);
+//       MainWindow& main = start();                  // as the program starts
+//       click(main.closeButton);
 //       EXPECT_EQ(endedWith, 0);
 //   }
 #include <gtest/gtest.h>
@@ -22,9 +22,9 @@
 #include <optional>
 #include <string>
 
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 #include "app/main_window.h"
-#include "app/sample_installation.h"
+#include "client/sample_installation.h"
 #include "common/registry_helpers.h"
 #include "gui/forms.h"
 #include "gui/scripted_dialogs.h"
@@ -100,15 +100,15 @@ protected:
 
     // ---- The program.
     // Starts the windows as the program does and returns the main window.
-    gui::Form1& start() {
+    gui::MainWindow& start() {
         gui::StartProgram(*forms);
         settle();
         return main();
     }
-    gui::Form1& main() {
-        gui::Form1* m = forms->find<gui::Form1>();
+    gui::MainWindow& main() {
+        gui::MainWindow* m = forms->find<gui::MainWindow>();
         EXPECT_NE(m, nullptr) << "the main window is not loaded";
-        return m ? *m : forms->form1();
+        return m ? *m : forms->mainWindow();
     }
 
     // Lets queued work run: deferred deletions, the end-of-program check.

@@ -20,10 +20,10 @@
 namespace vvc::test {
 namespace {
 
-using gui::Form1;
-using gui::Form2;
-using gui::Form3;
-using gui::Form4;
+using gui::MainWindow;
+using gui::SslTlsEditor;
+using gui::TypeChooser;
+using gui::IpsecEditor;
 
 const std::string kConfig = "C:\\Program Files\\OpenVPN\\config\\";
 const std::string kIpsecConf = "C:\\Program Files\\OpenVPN\\ipsec\\ipsec.conf";
@@ -52,7 +52,7 @@ protected:
     }
     static std::string nameOf(const QWidget* w) { return w ? w->objectName().toStdString() : "(none)"; }
 
-    Form1& startWith(ClientSettingsForm kinds) {
+    MainWindow& startWith(ClientSettingsForm kinds) {
         laySample();
         writeSettings(kinds);
         return start();
@@ -66,42 +66,42 @@ TEST_F(Keyboard, TheListReachedWithTabSelectsAnEntryAndEnterOpensIt) {
     prefix.put(kConfig + "alpha.ovpn", "# Tunnel type: Client\r\n");
     prefix.put(kConfig + "beta.ovpn", "# Tunnel type: Client\r\n");
     writeSettings(ClientSettingsForm::SslTlsOnly);
-    Form1& m = start();
+    MainWindow& m = start();
     ASSERT_EQ(m.entries(), (std::vector<std::string>{"alpha", "beta"}));
 
     // Nothing current: the first entry. Shift+Tab from the first button comes back to the list.
-    focus(m.BtnHelp);
-    ASSERT_EQ(backTab(), m.LBTunnels);
+    focus(m.helpButton);
+    ASSERT_EQ(backTab(), m.tunnelList);
     EXPECT_EQ(m.selectedEntry(), "alpha");
 
     // A current entry without a selection (Ctrl+Space took it away) is selected again.
-    m.LBTunnels->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
-    m.LBTunnels->clearSelection();
-    focus(m.BtnHelp);
-    ASSERT_EQ(backTab(), m.LBTunnels);
+    m.tunnelList->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    m.tunnelList->clearSelection();
+    focus(m.helpButton);
+    ASSERT_EQ(backTab(), m.tunnelList);
     EXPECT_EQ(m.selectedEntry(), "beta");
 
     // Enter opens the selected tunnel, as a double-click does.
     press(Qt::Key_Return);
-    Form2* editor = forms->find<Form2>();
+    SslTlsEditor* editor = forms->find<SslTlsEditor>();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(editor->TxtTunnelName->text(), "beta");
+    EXPECT_EQ(editor->nameEdit->text(), "beta");
 }
 
 TEST_F(Keyboard, AClickOrAnEmptyListSelectsNothingByItself) {
-    Form1& m = startWith(ClientSettingsForm::SslTlsOnly);
-    ASSERT_EQ(m.LBTunnels->count(), 0);
-    focus(m.BtnHelp);
-    ASSERT_EQ(backTab(), m.LBTunnels);
+    MainWindow& m = startWith(ClientSettingsForm::SslTlsOnly);
+    ASSERT_EQ(m.tunnelList->count(), 0);
+    focus(m.helpButton);
+    ASSERT_EQ(backTab(), m.tunnelList);
     EXPECT_EQ(m.selectedEntry(), "");
     press(Qt::Key_Return);  // nothing to open
-    EXPECT_EQ(forms->find<Form2>(), nullptr);
+    EXPECT_EQ(forms->find<SslTlsEditor>(), nullptr);
 
     prefix.put(kConfig + "alpha.ovpn", "");
-    Form1& again = forms->restartMain();
+    MainWindow& again = forms->restartMain();
     settle();
-    again.LBTunnels->setFocus(Qt::MouseFocusReason);
+    again.tunnelList->setFocus(Qt::MouseFocusReason);
     settle();
     EXPECT_EQ(again.selectedEntry(), "") << "a click selects what it clicks, nothing else";
 }
@@ -109,13 +109,13 @@ TEST_F(Keyboard, AClickOrAnEmptyListSelectsNothingByItself) {
 // ---------------------------------------------------------------- option groups
 
 TEST_F(Keyboard, TheChoosersGroupIsEnteredAtItsCheckedButtonAndTheArrowsChoose) {
-    Form1& m = startWith(ClientSettingsForm::IpsecOnly);
-    trigger(m.options);
-    Form3* chooser = forms->find<Form3>();
+    MainWindow& m = startWith(ClientSettingsForm::IpsecOnly);
+    trigger(m.optionsAction);
+    TypeChooser* chooser = forms->find<TypeChooser>();
     ASSERT_NE(chooser, nullptr);
-    ASSERT_TRUE(chooser->RBTNIPSEC->isChecked());
+    ASSERT_TRUE(chooser->ipsecOption->isChecked());
 
-    focus(chooser->BtnHelp);
+    focus(chooser->helpButton);
     EXPECT_EQ(nameOf(backTab()), "RBTNIPSEC") << "Shift+Tab enters the group at its checked button";
 
     struct Step {
@@ -132,7 +132,7 @@ TEST_F(Keyboard, TheChoosersGroupIsEnteredAtItsCheckedButtonAndTheArrowsChoose) 
     EXPECT_EQ(chooser->selectedForm(), ClientSettingsForm::Both);
 
     // The group is one stop: Tab leaves it, Shift+Tab comes back at the button chosen.
-    EXPECT_EQ(tab(), chooser->BtnHelp);
+    EXPECT_EQ(tab(), chooser->helpButton);
     EXPECT_EQ(nameOf(backTab()), "RBTNBOTH");
 }
 
@@ -140,20 +140,20 @@ TEST_F(Keyboard, TheIpsecEditorsGroupsAreOneStopEachAtTheirCheckedButton) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::IpsecOnly);
     prefix.put(kIpsecConf, kOffice);
-    Form1& m = start();
-    doubleClick(m.LBTunnels, 0);
-    Form4* e = forms->find<Form4>();
+    MainWindow& m = start();
+    doubleClick(m.tunnelList, 0);
+    IpsecEditor* e = forms->find<IpsecEditor>();
     ASSERT_NE(e, nullptr);
     // Loaded: MD5, RAS and No are checked.
-    focus(e->TxtCACertificate);
+    focus(e->caCertificateEdit);
     EXPECT_EQ(nameOf(tab()), "RBMD5");
     EXPECT_EQ(nameOf(tab()), "TxtRekeying");
     EXPECT_EQ(nameOf(tab()), "RBRAS") << "not the group's first button";
     EXPECT_EQ(nameOf(press(Qt::Key_Right)), "RBTNBoth");
-    EXPECT_TRUE(e->RBTNBoth->isChecked());
+    EXPECT_TRUE(e->autoOption->isChecked());
     EXPECT_EQ(nameOf(tab()), "RBNO");
     EXPECT_EQ(nameOf(press(Qt::Key_Down)), "RBYES") << "round to the first";
-    EXPECT_TRUE(e->RBYES->isChecked());
+    EXPECT_TRUE(e->pfsYesOption->isChecked());
     EXPECT_EQ(nameOf(backTab()), "RBTNBoth");
     EXPECT_EQ(nameOf(backTab()), "TxtRekeying");
 }
@@ -161,19 +161,19 @@ TEST_F(Keyboard, TheIpsecEditorsGroupsAreOneStopEachAtTheirCheckedButton) {
 TEST_F(Keyboard, AGroupWithNothingCheckedIsEnteredAtItsFirstButton) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::IpsecOnly);
-    Form1& m = start();
-    click(m.BTNnewipsec1);
-    Form4* e = forms->find<Form4>();
+    MainWindow& m = start();
+    click(m.newIpsecOnlyButton);
+    IpsecEditor* e = forms->find<IpsecEditor>();
     ASSERT_NE(e, nullptr);
-    e->CboxConfiguration->setCurrentIndex(0);  // X.509: the authentication row is shown
+    e->configurationTypeBox->setCurrentIndex(0);  // X.509: the authentication row is shown
     settle();
-    ASSERT_FALSE(e->RBMD5->isChecked() || e->RBSHA->isChecked());
-    focus(e->TxtCACertificate);
+    ASSERT_FALSE(e->md5Option->isChecked() || e->shaOption->isChecked());
+    focus(e->caCertificateEdit);
     EXPECT_EQ(nameOf(tab()), "RBMD5");
-    EXPECT_FALSE(e->RBMD5->isChecked()) << "entering chooses nothing";
+    EXPECT_FALSE(e->md5Option->isChecked()) << "entering chooses nothing";
     EXPECT_EQ(nameOf(press(Qt::Key_Down)), "RBSHA");
-    EXPECT_TRUE(e->RBSHA->isChecked());
-    EXPECT_FALSE(e->RBMD5->isChecked());
+    EXPECT_TRUE(e->shaOption->isChecked());
+    EXPECT_FALSE(e->md5Option->isChecked());
 }
 
 // ---------------------------------------------------------------- Esc
@@ -181,7 +181,7 @@ TEST_F(Keyboard, AGroupWithNothingCheckedIsEnteredAtItsFirstButton) {
 struct EscapeCase {
     const char* window;
     // Opens the window and gives the focus to one of its controls; returns the window.
-    std::function<gui::Form*(Keyboard&, Form1&)> open;
+    std::function<gui::Form*(Keyboard&, MainWindow&)> open;
 };
 
 class Escape : public Keyboard, public ::testing::WithParamInterface<EscapeCase> {
@@ -191,40 +191,40 @@ public:
 
 const EscapeCase kEscapeCases[] = {
     {"SslTlsEditor",
-     [](Keyboard&, Form1& m) -> gui::Form* {
-         m.BTNNEWOP->click();
-         Form2& e = m.forms().form2();
-         Escape::focusIn(e.TxtTunnelName);
-         QTest::keyClicks(e.TxtTunnelName, "typed");
+     [](Keyboard&, MainWindow& m) -> gui::Form* {
+         m.newSslTlsButton->click();
+         SslTlsEditor& e = m.forms().sslTlsEditor();
+         Escape::focusIn(e.nameEdit);
+         QTest::keyClicks(e.nameEdit, "typed");
          return &e;
      }},
     {"IpsecEditor",
-     [](Keyboard&, Form1& m) -> gui::Form* {
-         m.BTNNEWIP->click();
-         Form4& e = m.forms().form4();
-         Escape::focusIn(e.CboxConfiguration);
+     [](Keyboard&, MainWindow& m) -> gui::Form* {
+         m.newIpsecButton->click();
+         IpsecEditor& e = m.forms().ipsecEditor();
+         Escape::focusIn(e.configurationTypeBox);
          return &e;
      }},
     {"ExportWindow",
-     [](Keyboard&, Form1& m) -> gui::Form* {
-         m.mnExport->trigger();
-         gui::frmZip& w = m.forms().exportWindow();
-         Escape::focusIn(w.chkEncrypt);
+     [](Keyboard&, MainWindow& m) -> gui::Form* {
+         m.exportAction->trigger();
+         gui::ExportWindow& w = m.forms().exportWindow();
+         Escape::focusIn(w.encryptBox);
          return &w;
      }},
     {"ImportWindow",
-     [](Keyboard&, Form1& m) -> gui::Form* {
-         m.mnImport->trigger();
-         gui::frmunzipper& w = m.forms().importWindow();
-         Escape::focusIn(w.Text1);
+     [](Keyboard&, MainWindow& m) -> gui::Form* {
+         m.importAction->trigger();
+         gui::ImportWindow& w = m.forms().importWindow();
+         Escape::focusIn(w.archivePathEdit);
          return &w;
      }},
     {"Chooser",
-     [](Keyboard&, Form1& m) -> gui::Form* {
-         m.options->trigger();
-         Form3& c = m.forms().form3();
-         Escape::focusIn(c.RBTNOPENVPN);
-         QTest::keyClick(c.RBTNOPENVPN, Qt::Key_Space);  // chosen, not saved
+     [](Keyboard&, MainWindow& m) -> gui::Form* {
+         m.optionsAction->trigger();
+         TypeChooser& c = m.forms().typeChooser();
+         Escape::focusIn(c.sslTlsOption);
+         QTest::keyClick(c.sslTlsOption, Qt::Key_Space);  // chosen, not saved
          return &c;
      }},
 };
@@ -232,7 +232,7 @@ const EscapeCase kEscapeCases[] = {
 TEST_P(Escape, DoesWhatCloseDoes) {
     const EscapeCase& c = GetParam();
     const std::string settings = ClientSettingsBytes(ClientSettingsForm::Both);
-    Form1& m = startWith(ClientSettingsForm::Both);
+    MainWindow& m = startWith(ClientSettingsForm::Both);
     gui::Form* w = c.open(*this, m);
     settle();
     ASSERT_NE(w, nullptr);
@@ -241,7 +241,7 @@ TEST_P(Escape, DoesWhatCloseDoes) {
 
     press(Qt::Key_Escape);
     EXPECT_TRUE(window.isNull() || !window->isVisible()) << c.window << " is still open";
-    EXPECT_TRUE(forms->find<gui::Form1>() && main().isVisible());
+    EXPECT_TRUE(forms->find<gui::MainWindow>() && main().isVisible());
     EXPECT_EQ(main().configuredKind(), "Both");
     EXPECT_EQ(prefix.get(settingsFile()), settings) << "Esc saves nothing";
     EXPECT_FALSE(endedWith.has_value());
@@ -255,11 +255,11 @@ TEST_F(Keyboard, EscOnTheFirstStartsChooserLeavesTheMainWindowWithoutAKind) {
     writeInstallRegistry();
     gui::StartProgram(*forms);
     settle();
-    Form3* chooser = forms->find<Form3>();
+    TypeChooser* chooser = forms->find<TypeChooser>();
     ASSERT_NE(chooser, nullptr);
-    focus(chooser->RBTNBOTH);
+    focus(chooser->bothOption);
     press(Qt::Key_Escape);
-    EXPECT_EQ(forms->find<Form3>(), nullptr);
+    EXPECT_EQ(forms->find<TypeChooser>(), nullptr);
     EXPECT_TRUE(main().isVisible());
     EXPECT_EQ(main().configuredKind(), "");
     EXPECT_FALSE(prefix.exists(settingsFile())) << "as CLOSE: nothing written";
@@ -267,8 +267,8 @@ TEST_F(Keyboard, EscOnTheFirstStartsChooserLeavesTheMainWindowWithoutAKind) {
 }
 
 TEST_F(Keyboard, EscInTheMainWindowClosesNothing) {
-    Form1& m = startWith(ClientSettingsForm::Both);
-    focus(m.LBTunnels);
+    MainWindow& m = startWith(ClientSettingsForm::Both);
+    focus(m.tunnelList);
     press(Qt::Key_Escape);
     EXPECT_TRUE(m.isVisible());
     EXPECT_FALSE(endedWith.has_value());
@@ -289,14 +289,14 @@ TEST_F(Keyboard, Screenshots) {
     prefix.put(kConfig + "beta.ovpn", "# Tunnel type: Client\r\n");
     prefix.put(kIpsecConf, kOffice);
     writeSettings(ClientSettingsForm::Both);
-    Form1& m = start();
-    focus(m.BtnHelp);
+    MainWindow& m = start();
+    focus(m.helpButton);
     backTab();
     save(&m, "keyboard_list_reached_with_tab");
-    trigger(m.options);
-    Form3* chooser = forms->find<Form3>();
+    trigger(m.optionsAction);
+    TypeChooser* chooser = forms->find<TypeChooser>();
     ASSERT_NE(chooser, nullptr);
-    focus(chooser->BtnHelp);
+    focus(chooser->helpButton);
     backTab();
     press(Qt::Key_Up);
     save(chooser, "keyboard_chooser_arrow_chose");

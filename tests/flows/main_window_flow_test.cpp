@@ -1,5 +1,5 @@
 // The main window driven through its controls: startup and the client
-// configuration file, the tunnel list, SelectedSuffix, menus, CLOSE against
+// configuration file, the tunnel list, selectedSuffix, menus, CLOSE against
 // File > Close, a startup error.
 #include <QLabel>
 #include <QMenu>
@@ -17,8 +17,8 @@
 namespace vvc::test {
 namespace {
 
-using gui::Form1;
-using gui::Form3;
+using gui::MainWindow;
+using gui::TypeChooser;
 using gui::IsSetVisible;
 using gui::LeftTwips;
 using gui::TopTwips;
@@ -36,9 +36,9 @@ std::string WithoutTheDefaultDesktop() {
 #endif
 }
 
-std::vector<std::string> Shown(Form1& m) {
+std::vector<std::string> Shown(MainWindow& m) {
     std::vector<std::string> names;
-    for (auto* b : {m.BTNnewopenvpn1, m.BTNnewipsec1, m.BTNNEWOP, m.BTNNEWIP})
+    for (auto* b : {m.newSslTlsOnlyButton, m.newIpsecOnlyButton, m.newSslTlsButton, m.newIpsecButton})
         if (IsSetVisible(b)) names.push_back(b->objectName().toStdString());
     return names;
 }
@@ -71,16 +71,16 @@ TEST_P(StartupHeader, DecidesWhetherTheFileAndThePathsAreRead) {
     writeInstallRegistry();
     prefix.put(kConfig + "home.ovpn", "remote x\r\n");
     writeSettings(c.bytes);
-    Form1& m = start();
+    MainWindow& m = start();
 
     EXPECT_TRUE(m.isVisible());
-    EXPECT_EQ(forms->find<Form3>(), nullptr);
+    EXPECT_EQ(forms->find<TypeChooser>(), nullptr);
     EXPECT_EQ(Shown(m), c.shown);
-    EXPECT_EQ(m.Frompath, "C:\\Program Files\\OpenVPN");
+    EXPECT_EQ(m.clientDir, "C:\\Program Files\\OpenVPN");
     // A failing header ends the startup before the other paths are read.
-    EXPECT_EQ(m.path, c.passes ? kConfig : "");
-    EXPECT_EQ(m.winpath, c.passes ? "C:\\Windows" : "");
-    EXPECT_EQ(m.LBTunnels->count(), 0);  // no kind: no list (the IPsec-only list has no ipsec.conf)
+    EXPECT_EQ(m.configDir, c.passes ? kConfig : "");
+    EXPECT_EQ(m.windowsDir, c.passes ? "C:\\Windows" : "");
+    EXPECT_EQ(m.tunnelList->count(), 0);  // no kind: no list (the IPsec-only list has no ipsec.conf)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StartupHeader, ::testing::ValuesIn(kHeaderCases),
@@ -95,22 +95,22 @@ TEST_F(Startup, ReadsThePathsWithTheirSuffixes) {
                              ".DEFAULT\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                              "Desktop");
     writeSettings(ClientSettingsForm::Both);
-    Form1& m = start();
-    EXPECT_EQ(m.path, "D:\\cfg\\\\");
-    EXPECT_EQ(m.templates, "C:\\Program Files\\OpenVPN\\templates\\");
-    EXPECT_EQ(m.help, "C:\\Program Files\\OpenVPN\\help\\");
-    EXPECT_EQ(m.Exportpath, WithoutTheDefaultDesktop());
-    EXPECT_EQ(m.winpath, "C:\\Windows");
+    MainWindow& m = start();
+    EXPECT_EQ(m.configDir, "D:\\cfg\\\\");
+    EXPECT_EQ(m.templateDir, "C:\\Program Files\\OpenVPN\\templates\\");
+    EXPECT_EQ(m.helpDir, "C:\\Program Files\\OpenVPN\\help\\");
+    EXPECT_EQ(m.exportDir, WithoutTheDefaultDesktop());
+    EXPECT_EQ(m.windowsDir, "C:\\Windows");
 }
 
 TEST_F(Startup, WithoutTheInstallKeyTheDefaultsApply) {
     // Nothing in the registry: the chooser opens for the default install folder.
     gui::StartProgram(*forms);
     settle();
-    EXPECT_NE(forms->find<Form3>(), nullptr);
-    EXPECT_EQ(forms->main().Frompath, "C:\\Program files\\OpenVPN");
-    EXPECT_EQ(forms->main().path, "C:\\Program files\\OpenVPN\\Config\\");
-    EXPECT_EQ(forms->main().Exportpath, WithoutTheDefaultDesktop());
+    EXPECT_NE(forms->find<TypeChooser>(), nullptr);
+    EXPECT_EQ(forms->main().clientDir, "C:\\Program files\\OpenVPN");
+    EXPECT_EQ(forms->main().configDir, "C:\\Program files\\OpenVPN\\Config\\");
+    EXPECT_EQ(forms->main().exportDir, WithoutTheDefaultDesktop());
 }
 
 TEST_F(Startup, LaterLinesWinAndPositionsAreTakenFromTheirCharacter) {
@@ -118,19 +118,19 @@ TEST_F(Startup, LaterLinesWinAndPositionsAreTakenFromTheirCharacter) {
     writeSettings(
         "Configuration Varnook Client\r\n[OpenVPN = True]\r\n[IPsec = True]\r\n"
         "Left = 4440\r\ntop = 4440\r\nLeft = 100\r\n");
-    Form1& m = start();
+    MainWindow& m = start();
     EXPECT_EQ(m.configuredKind(), "IPsec");
     EXPECT_EQ(Shown(m), std::vector<std::string>{"BTNnewipsec1"});
-    for (auto* b : {m.BTNnewopenvpn1, m.BTNnewipsec1}) {  // "Left" and "top" move both
+    for (auto* b : {m.newSslTlsOnlyButton, m.newIpsecOnlyButton}) {  // "Left" and "top" move both
         EXPECT_EQ(LeftTwips(b), 100);
         EXPECT_EQ(TopTwips(b), 4440);
     }
 
     // "Left=4440" takes its text from character 7: "440". A word moves nothing.
     writeSettings("Configuration Varnook Client\r\n[OpenVPN = True]\r\nLeft=4440\r\ntop = seven\r\n");
-    Form1& again = forms->restartMain();
-    EXPECT_EQ(LeftTwips(again.BTNnewopenvpn1), 440);
-    EXPECT_EQ(TopTwips(again.BTNnewopenvpn1), 4800);  // design position
+    MainWindow& again = forms->restartMain();
+    EXPECT_EQ(LeftTwips(again.newSslTlsOnlyButton), 440);
+    EXPECT_EQ(TopTwips(again.newSslTlsOnlyButton), 4800);  // design position
 }
 
 TEST_F(Startup, AFileWithoutAKindLineKeepsTheKindOfTheLastStart) {
@@ -139,7 +139,7 @@ TEST_F(Startup, AFileWithoutAKindLineKeepsTheKindOfTheLastStart) {
     writeSettings(ClientSettingsForm::Both);
     start();
     writeSettings("Configuration Varnook Client\r\n");
-    Form1& m = forms->restartMain();
+    MainWindow& m = forms->restartMain();
     EXPECT_EQ(m.configuredKind(), "Both");
     EXPECT_EQ(Shown(m), (std::vector<std::string>{"BTNnewopenvpn1", "BTNnewipsec1"}));  // design state
     EXPECT_EQ(m.entries(), std::vector<std::string>{"home   (SSL/TLS)"});
@@ -202,30 +202,30 @@ TEST_P(TunnelList, ListsWhatTheConfiguredKindOffers) {
     writeInstallRegistry();
     for (const auto& [file, bytes] : c.files) prefix.put(file, bytes);
     writeSettings(c.form);
-    Form1& m = start();
+    MainWindow& m = start();
     EXPECT_EQ(m.entries(), c.entries);
-    ASSERT_EQ(m.LBTunnels->count(), static_cast<int>(c.entries.size()));
-    for (int i = 0; i < m.LBTunnels->count(); ++i)
-        EXPECT_EQ(m.LBTunnels->item(i)->text().toStdString(), c.entries[i]);
+    ASSERT_EQ(m.tunnelList->count(), static_cast<int>(c.entries.size()));
+    for (int i = 0; i < m.tunnelList->count(); ++i)
+        EXPECT_EQ(m.tunnelList->item(i)->text().toStdString(), c.entries[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TunnelList, ::testing::ValuesIn(kListCases),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(Startup, CheckbtnTakesTheKindExactly) {
+TEST_F(Startup, ListTunnelsTakesTheKindExactly) {
     writeInstallRegistry();
     for (const auto& [file, bytes] : kTunnels) prefix.put(file, bytes);
     writeSettings(ClientSettingsForm::SslTlsOnly);
-    Form1& m = start();
+    MainWindow& m = start();
     const auto before = m.entries();
-    m.Checkbtn("both");
-    m.Checkbtn("");
+    m.listTunnels("both");
+    m.listTunnels("");
     EXPECT_EQ(m.entries(), before);
-    m.Checkbtn("IPsec");
+    m.listTunnels("IPsec");
     EXPECT_EQ(m.entries(), (std::vector<std::string>{"office", "%default", " two", ""}));
 }
 
-// ---------------------------------------------------------------- SelectedSuffix
+// ---------------------------------------------------------------- selectedSuffix
 
 struct SuffixCase {
     const char* what;
@@ -234,7 +234,7 @@ struct SuffixCase {
     std::string suffix;
 };
 
-class SelectedSuffix : public FlowTest, public ::testing::WithParamInterface<SuffixCase> {};
+class selectedSuffix : public FlowTest, public ::testing::WithParamInterface<SuffixCase> {};
 
 const SuffixCase kSuffixCases[] = {
     {"BothIpsecEntry", ClientSettingsForm::Both, 0, "   (IPsec)"},
@@ -243,26 +243,26 @@ const SuffixCase kSuffixCases[] = {
     {"IpsecOnly", ClientSettingsForm::IpsecOnly, 0, "   (IPsec)"},
 };
 
-TEST_P(SelectedSuffix, IsSetByTheDoubleClick) {
+TEST_P(selectedSuffix, IsSetByTheDoubleClick) {
     const SuffixCase& c = GetParam();
     laySample();  // the double-click opens the editors: they need templates and batch files
     prefix.put(kIpsecConf, "conn office\r\n  left=%any\r\n");
     prefix.put(kConfig + "home.ovpn", "");
     writeSettings(c.form);
-    Form1& m = start();
-    ASSERT_GT(m.LBTunnels->count(), c.row);
-    doubleClick(m.LBTunnels, c.row);
+    MainWindow& m = start();
+    ASSERT_GT(m.tunnelList->count(), c.row);
+    doubleClick(m.tunnelList, c.row);
     EXPECT_EQ(m.selectedSuffix(), c.suffix);
 
     // Enter on the selected entry opens it the same way; the suffix lives on in a restart.
-    forms->main().SelectedSuffix.clear();
-    m.LBTunnels->setFocus();
-    QTest::keyClick(m.LBTunnels, Qt::Key_Return);
+    forms->main().selectedSuffix.clear();
+    m.tunnelList->setFocus();
+    QTest::keyClick(m.tunnelList, Qt::Key_Return);
     EXPECT_EQ(m.selectedSuffix(), c.suffix);
     EXPECT_EQ(forms->restartMain().selectedSuffix(), c.suffix);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SelectedSuffix, ::testing::ValuesIn(kSuffixCases),
+INSTANTIATE_TEST_SUITE_P(Layouts, selectedSuffix, ::testing::ValuesIn(kSuffixCases),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // ---------------------------------------------------------------- menus and controls
@@ -273,12 +273,12 @@ struct MenuEntry {
     const char* shortcut;
 };
 
-class MainWindow : public FlowTest {};
+class MainWindowFlow : public FlowTest {};
 
-TEST_F(MainWindow, HasEveryMenuEntryWithItsAccessKeyAndShortcut) {
+TEST_F(MainWindowFlow, HasEveryMenuEntryWithItsAccessKeyAndShortcut) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::Both);
-    Form1& m = start();
+    MainWindow& m = start();
     EXPECT_EQ(m.windowTitle(), "Varnook Velquist Client");
 
     QStringList top;
@@ -309,29 +309,29 @@ TEST_F(MainWindow, HasEveryMenuEntryWithItsAccessKeyAndShortcut) {
         EXPECT_TRUE(a->isEnabled() && a->isVisible()) << e.name;
     }
     // The tree: File > Import / Export > Import, Export; Extra > Ipsec > ...
-    EXPECT_EQ(m.file->actions(), (QList<QAction*>{m.mnImportExport->menuAction(), m.close}));
-    EXPECT_EQ(m.mnImportExport->actions(), (QList<QAction*>{m.mnImport, m.mnExport}));
-    EXPECT_EQ(m.extra->actions(), (QList<QAction*>{m.ipsecmap->menuAction(), m.delssltls, m.options}));
-    EXPECT_EQ(m.ipsecmap->actions(), (QList<QAction*>{m.start_ipsec, m.ipseclog, m.DIPsecs}));
+    EXPECT_EQ(m.fileMenu->actions(), (QList<QAction*>{m.importExportMenu->menuAction(), m.closeAction}));
+    EXPECT_EQ(m.importExportMenu->actions(), (QList<QAction*>{m.importAction, m.exportAction}));
+    EXPECT_EQ(m.extraMenu->actions(), (QList<QAction*>{m.ipsecMenu->menuAction(), m.deleteSslTlsServiceAction, m.optionsAction}));
+    EXPECT_EQ(m.ipsecMenu->actions(), (QList<QAction*>{m.startIpsecAction, m.ipsecLogAction, m.deleteIpsecServiceAction}));
 }
 
-TEST_F(MainWindow, ShortcutsWorkFromTheWindow) {
+TEST_F(MainWindowFlow, ShortcutsWorkFromTheWindow) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::Both);
-    Form1& m = start();
+    MainWindow& m = start();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
     QTest::keyClick(&m, Qt::Key_O, Qt::ControlModifier);
     settle();
-    ASSERT_NE(forms->find<Form3>(), nullptr);
-    EXPECT_TRUE(forms->find<Form3>()->isVisible());
+    ASSERT_NE(forms->find<TypeChooser>(), nullptr);
+    EXPECT_TRUE(forms->find<TypeChooser>()->isVisible());
 }
 
-TEST_F(MainWindow, EveryControlHasItsNameAndAnAccessibleName) {
+TEST_F(MainWindowFlow, EveryControlHasItsNameAndAnAccessibleName) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::Both);
-    Form1& m = start();
-    trigger(m.options);
-    trigger(main().mnAbout);
+    MainWindow& m = start();
+    trigger(m.optionsAction);
+    trigger(main().aboutAction);
     for (gui::Form* f : forms->loaded()) {
         for (QWidget* w : f->findChildren<QWidget*>()) {
             const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
@@ -350,58 +350,58 @@ TEST_F(MainWindow, EveryControlHasItsNameAndAnAccessibleName) {
             }
         }
     }
-    EXPECT_EQ(main().LBTunnels->accessibleName(), "Tunnel name");
+    EXPECT_EQ(main().tunnelList->accessibleName(), "Tunnel name");
 }
 
-TEST_F(MainWindow, AboutOpensOnceAndComesBackUp) {
+TEST_F(MainWindowFlow, AboutOpensOnceAndComesBackUp) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::Both);
-    Form1& m = start();
-    trigger(m.mnAbout);
-    gui::frmAbout* about = forms->find<gui::frmAbout>();
+    MainWindow& m = start();
+    trigger(m.aboutAction);
+    gui::AboutWindow* about = forms->find<gui::AboutWindow>();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
-    trigger(m.mnAbout);
-    EXPECT_EQ(forms->find<gui::frmAbout>(), about);
+    trigger(m.aboutAction);
+    EXPECT_EQ(forms->find<gui::AboutWindow>(), about);
 }
 
 // ---------------------------------------------------------------- ending
 
-TEST_F(MainWindow, CloseEndsTheProgramWithoutOtherUnloadHandlers) {
+TEST_F(MainWindowFlow, CloseEndsTheProgramWithoutOtherUnloadHandlers) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::Both);
-    Form1& m = start();
-    trigger(m.options);  // the chooser's unload handler would restart the main window
-    trigger(main().mnAbout);
-    click(main().BTNClose);
+    MainWindow& m = start();
+    trigger(m.optionsAction);  // the chooser's unload handler would restart the main window
+    trigger(main().aboutAction);
+    click(main().closeButton);
     ASSERT_TRUE(endedWith);
     EXPECT_EQ(*endedWith, 0);
     EXPECT_TRUE(forms->loaded().empty());
 }
 
-TEST_F(MainWindow, FileCloseUnloadsOnlyTheMainWindow) {
+TEST_F(MainWindowFlow, FileCloseUnloadsOnlyTheMainWindow) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::Both);
-    Form1& m = start();
-    trigger(m.mnAbout);
-    trigger(main().close);
-    EXPECT_EQ(forms->find<Form1>(), nullptr);
-    ASSERT_NE(forms->find<gui::frmAbout>(), nullptr);
-    EXPECT_TRUE(forms->find<gui::frmAbout>()->isVisible());
+    MainWindow& m = start();
+    trigger(m.aboutAction);
+    trigger(main().closeAction);
+    EXPECT_EQ(forms->find<MainWindow>(), nullptr);
+    ASSERT_NE(forms->find<gui::AboutWindow>(), nullptr);
+    EXPECT_TRUE(forms->find<gui::AboutWindow>()->isVisible());
     EXPECT_FALSE(endedWith);
 
     // The program ends with its last window.
-    click(forms->find<gui::frmAbout>()->cmdOK);
+    click(forms->find<gui::AboutWindow>()->okButton);
     ASSERT_TRUE(endedWith);
     EXPECT_EQ(*endedWith, 0);
 }
 
-TEST_F(MainWindow, TheCloseBoxDoesWhatFileCloseDoes) {
+TEST_F(MainWindowFlow, TheCloseBoxDoesWhatFileCloseDoes) {
     writeInstallRegistry();
     writeSettings(ClientSettingsForm::Both);
     static_cast<QWidget&>(start()).close();
     settle();
-    EXPECT_EQ(forms->find<Form1>(), nullptr);
+    EXPECT_EQ(forms->find<MainWindow>(), nullptr);
     ASSERT_TRUE(endedWith);
     EXPECT_EQ(*endedWith, 0);
 }

@@ -5,6 +5,11 @@
 
 #include "about/about.h"
 #include "app/chooser.h"
+#include "archive/export_window.h"
+#include "archive/import_window.h"
+#include "gui/picture_button.h"
+#include "ipsec/ipsec_editor.h"
+#include "ssltls/ssltls_editor.h"
 #include "flows/flow_fixture.h"
 
 namespace vvc::test {
@@ -32,7 +37,7 @@ protected:
 TEST_F(Screenshots, Windows) {
     gui::StartProgram(*forms);
     settle();
-    save(forms->find<gui::Form3>(), "chooser");
+    save(forms->find<gui::TypeChooser>(), "chooser");
 
     const std::pair<const char*, ClientSettingsForm> layouts[] = {
         {"main_ssltls", ClientSettingsForm::SslTlsOnly},
@@ -41,13 +46,23 @@ TEST_F(Screenshots, Windows) {
     };
     for (const auto& [name, form] : layouts) {
         writeSettings(form);
-        gui::Form1& m = forms->restartMain();
+        gui::MainWindow& m = forms->restartMain();
         settle();
-        if (m.LBTunnels->count() > 1) select(m.LBTunnels, 1);
+        if (m.tunnelList->count() > 1) select(m.tunnelList, 1);
         save(&m, name);
     }
-    trigger(main().mnAbout);
-    save(forms->find<gui::frmAbout>(), "about");
+    trigger(main().aboutAction);
+    save(forms->find<gui::AboutWindow>(), "about");
+
+    // The main window of both kinds (the last layout) opens the other windows.
+    click(main().newSslTlsButton);
+    save(forms->find<gui::SslTlsEditor>(), "ssltls_editor");
+    click(main().newIpsecButton);  // one editor at a time: the SSL/TLS editor goes
+    save(forms->find<gui::IpsecEditor>(), "ipsec_editor");
+    trigger(main().exportAction);
+    save(forms->find<gui::ExportWindow>(), "export");
+    trigger(main().importAction);
+    save(forms->find<gui::ImportWindow>(), "import");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kLineEnd = "\n";
 #endif
 
-using gui::Form1;
+using gui::MainWindow;
 
 const std::string kSslTlsKey = "SYSTEM\\CurrentControlSet\\Services\\SSLTLS";
 const std::string kIpsecServiceKey = "SYSTEM\\CurrentControlSet\\Services\\VarnookIPsec";
@@ -42,7 +42,7 @@ bool Eventually(const std::function<bool()>& done) {
 
 class ServiceActions : public FlowTest {
 protected:
-    Form1& startWith(ClientSettingsForm form) {
+    MainWindow& startWith(ClientSettingsForm form) {
         laySample();
         prefix.put(kConfig + "office.ovpn", "");
         prefix.put(kIpsecConf, "conn tokyo\r\n  left=%any\r\n");
@@ -66,11 +66,11 @@ protected:
 };
 
 TEST_F(ServiceActions, SetAsServiceForAnSslTlsEntryWritesTheQuotedImagePath) {
-    Form1& m = startWith(ClientSettingsForm::Both);
+    MainWindow& m = startWith(ClientSettingsForm::Both);
     ASSERT_EQ(m.entries(), (std::vector<std::string>{"tokyo   (IPsec)", "office   (SSL/TLS)"}));
     ASSERT_FALSE(KeyExists(kSslTlsKey));
-    select(m.LBTunnels, 1);
-    trigger(m.StartupVPN);
+    select(m.tunnelList, 1);
+    trigger(m.setAsServiceAction);
     // The service script has run (it creates the key) before ImagePath is written.
     EXPECT_EQ(imagePath(), "\"C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe\" --connect office.ovpn");
     EXPECT_TRUE(dialogs.shown().empty());
@@ -93,9 +93,9 @@ const OtherEntryCase kOtherEntries[] = {
 };
 
 TEST_P(SetAsServiceOther, StartsTheIpsecServiceScript) {
-    Form1& m = startWith(GetParam().form);
-    if (GetParam().row >= 0) select(m.LBTunnels, GetParam().row);
-    trigger(m.StartupVPN);
+    MainWindow& m = startWith(GetParam().form);
+    if (GetParam().row >= 0) select(m.tunnelList, GetParam().row);
+    trigger(m.setAsServiceAction);
     EXPECT_TRUE(Eventually([] { return KeyExists(kIpsecServiceKey); })) << "startservice.bat did not run";
     EXPECT_FALSE(KeyExists(kSslTlsKey));
     EXPECT_TRUE(dialogs.shown().empty());
@@ -107,34 +107,34 @@ INSTANTIATE_TEST_SUITE_P(Entries, SetAsServiceOther, ::testing::ValuesIn(kOtherE
 TEST_F(ServiceActions, SetAsServiceWithAnEmptyListDisablesItself) {
     laySample();
     writeSettings(ClientSettingsForm::SslTlsOnly);
-    Form1& m = start();
-    ASSERT_EQ(m.LBTunnels->count(), 0);
-    trigger(m.StartupVPN);
-    EXPECT_FALSE(m.StartupVPN->isEnabled());
-    trigger(m.StartupVPN);  // a disabled entry does nothing
+    MainWindow& m = start();
+    ASSERT_EQ(m.tunnelList->count(), 0);
+    trigger(m.setAsServiceAction);
+    EXPECT_FALSE(m.setAsServiceAction->isEnabled());
+    trigger(m.setAsServiceAction);  // a disabled entry does nothing
     QTest::qWait(300);
     EXPECT_FALSE(KeyExists(kIpsecServiceKey));
     EXPECT_TRUE(dialogs.shown().empty());
     // Until the main window is loaded again.
-    EXPECT_TRUE(forms->restartMain().StartupVPN->isEnabled());
+    EXPECT_TRUE(forms->restartMain().setAsServiceAction->isEnabled());
 }
 
 TEST_F(ServiceActions, ImagePathIsNotWrittenWhenTheServiceKeyIsStillMissing) {
-    Form1& m = startWith(ClientSettingsForm::Both);
+    MainWindow& m = startWith(ClientSettingsForm::Both);
     prefix.put("C:\\Program Files\\OpenVPN\\bin\\SSLTLSserstart.bat", "#!/bin/sh\nexit 0\n");
     std::filesystem::permissions(prefix.native("C:\\Program Files\\OpenVPN\\bin\\SSLTLSserstart.bat"),
                                  std::filesystem::perms::owner_all);
-    select(m.LBTunnels, 1);
+    select(m.tunnelList, 1);
     dialogs.answerMessage(gui::Answer::Ok, "SYSTEM\\CurrentControlSet\\Services\\SSLTLS");
-    trigger(m.StartupVPN);
+    trigger(m.setAsServiceAction);
     EXPECT_FALSE(KeyExists(kSslTlsKey));
     EXPECT_EQ(dialogs.shown().back().icon, gui::Icon::Exclamation);
 }
 
 TEST_F(ServiceActions, StartIpsecSaysSoAfterStartingTheScript) {
-    Form1& m = startWith(ClientSettingsForm::Both);
+    MainWindow& m = startWith(ClientSettingsForm::Both);
     dialogs.answerMessage(gui::Answer::Ok);
-    trigger(m.start_ipsec);
+    trigger(m.startIpsecAction);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     const auto& box = dialogs.shown().front();
     EXPECT_EQ(box.text, "IPsec Started");
@@ -148,7 +148,7 @@ TEST_F(ServiceActions, StartIpsecSaysSoAfterStartingTheScript) {
 // and shows its last output, and says nothing of success.
 struct FailingBatchCase {
     const char* what;
-    QAction* Form1::*action;
+    QAction* MainWindow::*action;
     int row;
     const char* file;
 };
@@ -156,19 +156,19 @@ struct FailingBatchCase {
 class FailingBatch : public ServiceActions, public ::testing::WithParamInterface<FailingBatchCase> {};
 
 const FailingBatchCase kFailing[] = {
-    {"StartIpsec", &Form1::start_ipsec, 0, "C:\\Program Files\\OpenVPN\\ipsec\\startipsec.bat"},
-    {"DeleteIpsecService", &Form1::DIPsecs, 0, "C:\\Program Files\\OpenVPN\\bin\\deleteservice.bat"},
-    {"DeleteSslTlsService", &Form1::delssltls, 0, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserdel.bat"},
-    {"SetAsServiceIpsec", &Form1::StartupVPN, 0, "C:\\Program Files\\OpenVPN\\bin\\startservice.bat"},
-    {"SetAsServiceSslTls", &Form1::StartupVPN, 1, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserstart.bat"},
+    {"StartIpsec", &MainWindow::startIpsecAction, 0, "C:\\Program Files\\OpenVPN\\ipsec\\startipsec.bat"},
+    {"DeleteIpsecService", &MainWindow::deleteIpsecServiceAction, 0, "C:\\Program Files\\OpenVPN\\bin\\deleteservice.bat"},
+    {"DeleteSslTlsService", &MainWindow::deleteSslTlsServiceAction, 0, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserdel.bat"},
+    {"SetAsServiceIpsec", &MainWindow::setAsServiceAction, 0, "C:\\Program Files\\OpenVPN\\bin\\startservice.bat"},
+    {"SetAsServiceSslTls", &MainWindow::setAsServiceAction, 1, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserstart.bat"},
 };
 
 TEST_P(FailingBatch, IsReportedWithItsLastOutputAndNoSuccess) {
     const FailingBatchCase& c = GetParam();
-    Form1& m = startWith(ClientSettingsForm::Both);
+    MainWindow& m = startWith(ClientSettingsForm::Both);
     putBatch(c.file, "#!/bin/sh\necho working\necho 'script: cannot reach the service manager' >&2\nexit 1\n",
              "@echo off\r\necho working\r\necho script: cannot reach the service manager 1>&2\r\nexit /b 1\r\n");
-    select(m.LBTunnels, c.row);
+    select(m.tunnelList, c.row);
     dialogs.answerMessage(gui::Answer::Ok);
     trigger(m.*c.action);
     ASSERT_EQ(dialogs.shown().size(), 1u) << "nothing else, no \"IPsec Started\"";
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Actions, FailingBatch, ::testing::ValuesIn(kFailing),
 // that lets the batch file end, after 8 s), and what the user clicks or presses
 // meanwhile (the menu's shortcut again, a button) is not taken as a request.
 TEST_F(ServiceActions, TheWindowGoesOnWhileItWaitsForABatchFile) {
-    Form1& m = startWith(ClientSettingsForm::Both);
+    MainWindow& m = startWith(ClientSettingsForm::Both);
     const std::string folder = "C:\\Program Files\\OpenVPN\\ipsec\\";
     // The batch file runs in its own folder: "release" and "runs.txt" are found there.
     putBatch(folder + "startipsec.bat",
@@ -199,8 +199,8 @@ TEST_F(ServiceActions, TheWindowGoesOnWhileItWaitsForABatchFile) {
     QObject::connect(&press, &QTimer::timeout, [&] {
         pressedAt = clock.elapsed();
         QTest::keyClick(&m, Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(m.BTNNEWIP->isVisible());
-        QTest::mouseClick(m.BTNNEWIP, Qt::LeftButton, {}, m.BTNNEWIP->rect().center());
+        ASSERT_TRUE(m.newIpsecButton->isVisible());
+        QTest::mouseClick(m.newIpsecButton, Qt::LeftButton, {}, m.newIpsecButton->rect().center());
     });
     QObject::connect(&release, &QTimer::timeout, [&] {
         releasedAt = clock.elapsed();
@@ -210,7 +210,7 @@ TEST_F(ServiceActions, TheWindowGoesOnWhileItWaitsForABatchFile) {
     clock.start();
     press.start(1000);
     release.start(8000);
-    trigger(m.start_ipsec);
+    trigger(m.startIpsecAction);
     const qint64 waited = clock.elapsed();
     EXPECT_GE(pressedAt, 0) << "the timer did not fire during the wait";
     EXPECT_GE(releasedAt, 0) << "the timer did not fire during the wait";
@@ -218,30 +218,30 @@ TEST_F(ServiceActions, TheWindowGoesOnWhileItWaitsForABatchFile) {
     EXPECT_LT(waited, 25000) << "the wait ended at its limit, not when the batch file ended";
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(prefix.get(folder + "runs.txt"), "run" + std::string(kLineEnd)) << "the second request ran it again";
-    EXPECT_EQ(forms->find<gui::Form4>(), nullptr) << "the click during the wait opened the IPsec editor";
+    EXPECT_EQ(forms->find<gui::IpsecEditor>(), nullptr) << "the click during the wait opened the IPsec editor";
 }
 
 struct MissingBatchCase {
     const char* what;
-    QAction* Form1::*action;
+    QAction* MainWindow::*action;
     const char* file;
 };
 
 class MissingBatch : public ServiceActions, public ::testing::WithParamInterface<MissingBatchCase> {};
 
 const MissingBatchCase kMissing[] = {
-    {"StartIpsec", &Form1::start_ipsec, "C:\\Program Files\\OpenVPN\\ipsec\\startipsec.bat"},
-    {"DeleteIpsecService", &Form1::DIPsecs, "C:\\Program Files\\OpenVPN\\bin\\deleteservice.bat"},
-    {"DeleteSslTlsService", &Form1::delssltls, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserdel.bat"},
-    {"SetAsServiceIpsec", &Form1::StartupVPN, "C:\\Program Files\\OpenVPN\\bin\\startservice.bat"},
-    {"SetAsServiceSslTls", &Form1::StartupVPN, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserstart.bat"},
+    {"StartIpsec", &MainWindow::startIpsecAction, "C:\\Program Files\\OpenVPN\\ipsec\\startipsec.bat"},
+    {"DeleteIpsecService", &MainWindow::deleteIpsecServiceAction, "C:\\Program Files\\OpenVPN\\bin\\deleteservice.bat"},
+    {"DeleteSslTlsService", &MainWindow::deleteSslTlsServiceAction, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserdel.bat"},
+    {"SetAsServiceIpsec", &MainWindow::setAsServiceAction, "C:\\Program Files\\OpenVPN\\bin\\startservice.bat"},
+    {"SetAsServiceSslTls", &MainWindow::setAsServiceAction, "C:\\Program Files\\OpenVPN\\bin\\SSLTLSserstart.bat"},
 };
 
 TEST_P(MissingBatch, IsReportedByName) {
     const MissingBatchCase& c = GetParam();
-    Form1& m = startWith(ClientSettingsForm::Both);
+    MainWindow& m = startWith(ClientSettingsForm::Both);
     std::filesystem::remove(prefix.native(c.file));
-    select(m.LBTunnels, std::string(c.file).ends_with("SSLTLSserstart.bat") ? 1 : 0);
+    select(m.tunnelList, std::string(c.file).ends_with("SSLTLSserstart.bat") ? 1 : 0);
     dialogs.answerMessage(gui::Answer::Ok);
     trigger(m.*c.action);
     ASSERT_EQ(dialogs.shown().size(), 1u) << "nothing else, no \"IPsec Started\"";

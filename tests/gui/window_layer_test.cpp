@@ -90,11 +90,11 @@ public:
         });
     }
     ~TestForm() override { ++g_life.destroyed; }
-    void Form_Load() override {
+    void load() override {
         ++g_life.loads;
         selfDuringLoad = &forms().get<TestForm>();  // a touch from inside the load
     }
-    void Form_Unload() override { ++g_life.unloads; }
+    void unload() override { ++g_life.unloads; }
     QPushButton* button;
     TestForm* selfDuringLoad = nullptr;
     bool touchedAfterUnload = false;
@@ -104,14 +104,14 @@ public:
 class OtherForm : public Form {
 public:
     explicit OtherForm(Forms& forms) : Form(forms) {}
-    void Form_Unload() override { ++unloads; }
+    void unload() override { ++unloads; }
     static inline int unloads = 0;
 };
 
 class FailingForm : public Form {
 public:
     explicit FailingForm(Forms& forms) : Form(forms) {}
-    void Form_Load() override { throw std::runtime_error("Cannot read the file: C:\\x"); }
+    void load() override { throw std::runtime_error("Cannot read the file: C:\\x"); }
 };
 
 class FormsLifecycle : public FlowTest {

@@ -40,10 +40,10 @@ using vvc::test::TempPrefix;
 
 namespace {
 
-const std::string kFrompath = "C:\\Program Files\\OpenVPN";
-const std::string kConf = kFrompath + "\\ipsec\\ipsec.conf";
-const std::string kScratch = kFrompath + "\\ipsec\\ipsec.dll";
-const std::string kIpsecDir = kFrompath + "\\ipsec";
+const std::string kClientDir = "C:\\Program Files\\OpenVPN";
+const std::string kConf = kClientDir + "\\ipsec\\ipsec.conf";
+const std::string kScratch = kClientDir + "\\ipsec\\ipsec.dll";
+const std::string kIpsecDir = kClientDir + "\\ipsec";
 
 std::string Crlf(const std::vector<std::string>& lines) { return vvc::JoinLines(lines); }
 
@@ -166,7 +166,7 @@ fs::perms Perms(const TempPrefix& p, const std::string& path) {
 
 }  // namespace
 
-TEST(IpsecConf, PathsAreBuiltFromFrompath) {
+TEST(IpsecConf, PathsAreBuiltFromTheClientDir) {
     EXPECT_EQ(IpsecConfPath("C:\\X"), "C:\\X\\ipsec\\ipsec.conf");
     EXPECT_EQ(IpsecScratchPath("C:\\X"), "C:\\X\\ipsec\\ipsec.dll");
 }
@@ -184,7 +184,7 @@ TEST(IpsecConf, WorkedExamplesAreAppendedByteForByte) {
             TempPrefix p;
             p.mkdir(kIpsecDir);
             if (fileExists) p.put(kConf, "");
-            AppendSection(kFrompath, BranchOffice(c.kind));
+            AppendSection(kClientDir, BranchOffice(c.kind));
             EXPECT_EQ(p.get(kConf), *c.bytes);
 #ifndef _WIN32
             if (!fileExists) {
@@ -243,9 +243,9 @@ TEST(IpsecConf, AppendEndsAnOpenLastLineFirst) {
         TempPrefix p;
         p.put(kConf, c.before);
         fs::permissions(p.native(kConf), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-        AppendSection(kFrompath, BranchOffice(TunnelKind::PresharedKey));
+        AppendSection(kClientDir, BranchOffice(TunnelKind::PresharedKey));
         EXPECT_EQ(p.get(kConf), c.kept + kPskExample);
-        auto names = ConnectionNames(ReadConfLines(kFrompath));
+        auto names = ConnectionNames(ReadConfLines(kClientDir));
         EXPECT_TRUE(!names.empty() && names.back() == "branch_office");
 #ifndef _WIN32
         // The key is the owner's: the group's reading goes, the owner's rights stay.
@@ -263,10 +263,10 @@ TEST(IpsecConf, SearchMatchesTheWholeStartLineOnly) {
     };
     TempPrefix p;
     p.put(kConf, Crlf(kHandWritten));
-    for (const auto& c : cases) EXPECT_EQ(SectionExists(kFrompath, c.name), c.found) << '"' << c.name << '"';
+    for (const auto& c : cases) EXPECT_EQ(SectionExists(kClientDir, c.name), c.found) << '"' << c.name << '"';
 
     p.put(kConf, "conn x\r\nconn \r\n");
-    EXPECT_TRUE(SectionExists(kFrompath, ""));
+    EXPECT_TRUE(SectionExists(kClientDir, ""));
     EXPECT_FALSE(HasSectionLine({"conn x", "conn"}, ""));
 }
 
@@ -338,7 +338,7 @@ TEST(IpsecConf, ReadingFollowsStartAndPfsLines) {
         EXPECT_EQ(ReadSectionLines(c.lines, c.name), c.want);
         TempPrefix p;
         p.put(kConf, Crlf(c.lines));
-        EXPECT_EQ(ReadSection(kFrompath, c.name), c.want);
+        EXPECT_EQ(ReadSection(kClientDir, c.name), c.want);
     }
 }
 
@@ -391,7 +391,7 @@ TEST(IpsecConf, RemovalDropsTheSectionUpToTheNextTopLevelLine) {
         EXPECT_EQ(RemoveSectionLines(c.lines, c.name), c.kept);
         TempPrefix p;
         p.put(kConf, Crlf(c.lines));
-        RemoveTunnelSection(kFrompath, c.name);
+        RemoveTunnelSection(kClientDir, c.name);
         EXPECT_EQ(p.get(kConf), Crlf(c.kept));
         EXPECT_FALSE(p.exists(kScratch));
     }
@@ -430,9 +430,9 @@ TEST(IpsecConf, ARewriteKeepsTheFileModeAndAKeyStaysTheOwners) {
             fs::permissions(p.native(kConf), c.before);
         }
         const TunnelKind kind = c.op == ReplaceKey || c.op == AppendKey ? TunnelKind::PresharedKey : TunnelKind::X509;
-        if (c.op == Remove) RemoveTunnelSection(kFrompath, "branch_office");
-        else if (append) AppendSection(kFrompath, BranchOffice(kind));
-        else ReplaceSection(kFrompath, BranchOffice(kind));
+        if (c.op == Remove) RemoveTunnelSection(kClientDir, "branch_office");
+        else if (append) AppendSection(kClientDir, BranchOffice(kind));
+        else ReplaceSection(kClientDir, BranchOffice(kind));
         EXPECT_EQ(Perms(p, kConf), c.after);
         EXPECT_FALSE(p.exists(kScratch));
     }
@@ -467,9 +467,9 @@ TEST(IpsecConf, RemovalTakesTheLinesAfterAHandCommentedKeyLine) {
         EXPECT_EQ(RemoveSectionLines(lines, "x"), want);
         TempPrefix p;
         p.put(kConf, Crlf(lines));
-        RemoveTunnelSection(kFrompath, "x");
+        RemoveTunnelSection(kClientDir, "x");
         EXPECT_EQ(p.get(kConf), Crlf(want));
-        EXPECT_EQ(ReadSection(kFrompath, "a").caCertificate, std::nullopt);
+        EXPECT_EQ(ReadSection(kClientDir, "a").caCertificate, std::nullopt);
     }
 }
 
@@ -495,7 +495,7 @@ TEST(IpsecConf, RemovalRewritesEveryKeptLineWithCrLf) {
     VVC_NEEDS_PREFIX();
     TempPrefix p;
     p.put(kConf, "# a\rconn x\r\n pfs=No\r\nconn y\r\n right=1\r\n# last");
-    RemoveTunnelSection(kFrompath, "y");
+    RemoveTunnelSection(kClientDir, "y");
     EXPECT_EQ(p.get(kConf), "# a\r\nconn x\r\n pfs=No\r\n# last\r\n");
 }
 
@@ -503,10 +503,10 @@ TEST(IpsecConf, AMissingFileReadsAsEmptyAndStaysMissing) {
     VVC_NEEDS_PREFIX();
     TempPrefix p;
     p.mkdir(kIpsecDir);
-    EXPECT_TRUE(ReadConfLines(kFrompath).empty());
-    EXPECT_FALSE(SectionExists(kFrompath, "a"));
-    EXPECT_FALSE(ReadSection(kFrompath, "a").found);
-    RemoveTunnelSection(kFrompath, "a");
+    EXPECT_TRUE(ReadConfLines(kClientDir).empty());
+    EXPECT_FALSE(SectionExists(kClientDir, "a"));
+    EXPECT_FALSE(ReadSection(kClientDir, "a").found);
+    RemoveTunnelSection(kClientDir, "a");
     EXPECT_FALSE(p.exists(kConf));
     EXPECT_FALSE(p.exists(kScratch));
 }
@@ -517,9 +517,9 @@ TEST(IpsecConf, AMissingFileReadsAsEmptyAndStaysMissing) {
 TEST(IpsecConf, WritesTakeTheirTurnOnTheFolderLock) {
     VVC_NEEDS_PREFIX();
     const std::function<void()> ops[] = {
-        [] { AppendSection(kFrompath, BranchOffice(TunnelKind::PresharedKey)); },
-        [] { RemoveTunnelSection(kFrompath, "office"); },
-        [] { ReplaceSection(kFrompath, BranchOffice(TunnelKind::X509)); },
+        [] { AppendSection(kClientDir, BranchOffice(TunnelKind::PresharedKey)); },
+        [] { RemoveTunnelSection(kClientDir, "office"); },
+        [] { ReplaceSection(kClientDir, BranchOffice(TunnelKind::X509)); },
     };
     const auto savedWait = vvc::platform::FolderLockWait();
     for (bool released : {false, true}) {
@@ -565,7 +565,7 @@ TEST(IpsecConf, AnAppendOfANameSavedMeanwhileChangesNothing) {
     const std::string before = "conn a\r\n pfs=No\r\n\r\n" + kPskExample;
     p.put(kConf, before);
     try {
-        AppendSection(kFrompath, BranchOffice(TunnelKind::X509));
+        AppendSection(kClientDir, BranchOffice(TunnelKind::X509));
         ADD_FAILURE() << "no FileError";
     } catch (const vvc::FileError& e) {
         EXPECT_EQ(e.file(), kConf);
@@ -582,8 +582,8 @@ TEST(IpsecConf, AStaleScratchFileDoesNotLeak) {
         TempPrefix p;
         p.put(kConf, "conn a\r\n pfs=No\r\n\r\nconn branch_office\r\n pfs=No\r\n");
         p.put(kScratch, stale);
-        if (replace) ReplaceSection(kFrompath, BranchOffice(TunnelKind::X509));
-        else RemoveTunnelSection(kFrompath, "branch_office");
+        if (replace) ReplaceSection(kClientDir, BranchOffice(TunnelKind::X509));
+        else RemoveTunnelSection(kClientDir, "branch_office");
         EXPECT_EQ(p.get(kConf), "conn a\r\n pfs=No\r\n\r\n" + (replace ? kX509Example : std::string()));
         EXPECT_FALSE(p.exists(kScratch));
     }
@@ -607,10 +607,10 @@ TEST(IpsecConf, ReplaceEqualsRemoveThenAppend) {
                 p.mkdir(kIpsecDir);
                 if (start != "<missing>") p.put(kConf, start);
                 if (replace) {
-                    ReplaceSection(kFrompath, BranchOffice(kind));
+                    ReplaceSection(kClientDir, BranchOffice(kind));
                 } else {
-                    RemoveTunnelSection(kFrompath, "branch_office");
-                    AppendSection(kFrompath, BranchOffice(kind));
+                    RemoveTunnelSection(kClientDir, "branch_office");
+                    AppendSection(kClientDir, BranchOffice(kind));
                 }
                 EXPECT_FALSE(p.exists(kScratch));
                 return p.get(kConf);
@@ -642,7 +642,7 @@ TEST(IpsecConf, AChangeInPlaceKeepsTheSectionWhereItStands) {
     TempPrefix p;
     p.mkdir(kIpsecDir);
     p.put(kConf, cases[0].start);
-    ReplaceSectionInPlace(kFrompath, BranchOffice(TunnelKind::PresharedKey));
+    ReplaceSectionInPlace(kClientDir, BranchOffice(TunnelKind::PresharedKey));
     EXPECT_EQ(p.get(kConf), cases[0].want);
     EXPECT_FALSE(p.exists(kScratch));
 }
@@ -673,10 +673,10 @@ TEST(IpsecConf, LineBreaksAreRefusedBeforeAnythingIsWritten) {
             }
             TempPrefix p;
             p.mkdir(kIpsecDir);
-            EXPECT_THROW(AppendSection(kFrompath, s), vvc::CodePageError);
+            EXPECT_THROW(AppendSection(kClientDir, s), vvc::CodePageError);
             EXPECT_FALSE(p.exists(kConf));
             p.put(kConf, before);
-            EXPECT_THROW(ReplaceSection(kFrompath, s), vvc::CodePageError);
+            EXPECT_THROW(ReplaceSection(kClientDir, s), vvc::CodePageError);
             EXPECT_EQ(p.get(kConf), before);
         }
     }
@@ -695,7 +695,7 @@ TEST(IpsecConf, ADevicesNameIsRefusedBeforeAnythingIsWritten) {
         Section s = BranchOffice(TunnelKind::PresharedKey);
         s.name = name;
         EXPECT_THROW(ValidateSection(s), vvc::DeviceNameError);
-        EXPECT_THROW(AppendSection(kFrompath, s), vvc::DeviceNameError);
+        EXPECT_THROW(AppendSection(kClientDir, s), vvc::DeviceNameError);
         EXPECT_FALSE(p.exists(kConf));
     }
 }
@@ -708,8 +708,8 @@ TEST(IpsecConf, WithoutAKindNothingIsRemovedOrWritten) {
     Section s = BranchOffice(TunnelKind::X509);
     s.kind = TunnelKind::None;
     EXPECT_FALSE(HasKind(s));
-    EXPECT_THROW(ReplaceSection(kFrompath, s), std::invalid_argument);
-    EXPECT_THROW(AppendSection(kFrompath, s), std::invalid_argument);
+    EXPECT_THROW(ReplaceSection(kClientDir, s), std::invalid_argument);
+    EXPECT_THROW(AppendSection(kClientDir, s), std::invalid_argument);
     EXPECT_EQ(p.get(kConf), before);
 }
 
@@ -753,15 +753,15 @@ TEST(IpsecConf, AFileThatCannotBeReadOrWrittenChangesNothing) {
     VVC_LINUX_ONLY("the cases are made with POSIX modes and owners");
     enum Setup { ReadOnlyFolder, ReadOnlyFolderNoFile, ReadOnlyFile, UnreadableFile, ScratchIsAFolder };
     using Op = std::function<void()>;
-    const Op append = [] { AppendSection(kFrompath, BranchOffice(TunnelKind::X509)); };
-    const Op remove = [] { RemoveTunnelSection(kFrompath, "office"); };
+    const Op append = [] { AppendSection(kClientDir, BranchOffice(TunnelKind::X509)); };
+    const Op remove = [] { RemoveTunnelSection(kClientDir, "office"); };
     const Op replace = [] {
         Section s = BranchOffice(TunnelKind::PresharedKey);
         s.name = "office";
-        ReplaceSection(kFrompath, s);
+        ReplaceSection(kClientDir, s);
     };
-    const Op search = [] { SectionExists(kFrompath, "office"); };
-    const Op read = [] { ReadSection(kFrompath, "office"); };
+    const Op search = [] { SectionExists(kClientDir, "office"); };
+    const Op read = [] { ReadSection(kClientDir, "office"); };
     struct Case { const char* what; Setup setup; Op op; std::string file; } cases[] = {
         {"append, read-only folder, no file", ReadOnlyFolderNoFile, append, kConf},
         {"replace, read-only folder, no file", ReadOnlyFolderNoFile, replace, kScratch},
@@ -819,9 +819,9 @@ TEST(IpsecConf, AFileThatCannotBeReadOrWrittenChangesNothing) {
 TEST(IpsecConf, AReadOnlyFileIsNeverWritten) {
     VVC_NEEDS_PREFIX();
     const std::function<void()> ops[] = {
-        [] { AppendSection(kFrompath, BranchOffice(TunnelKind::X509)); },
-        [] { RemoveTunnelSection(kFrompath, "office"); },
-        [] { ReplaceSection(kFrompath, BranchOffice(TunnelKind::X509)); },
+        [] { AppendSection(kClientDir, BranchOffice(TunnelKind::X509)); },
+        [] { RemoveTunnelSection(kClientDir, "office"); },
+        [] { ReplaceSection(kClientDir, BranchOffice(TunnelKind::X509)); },
     };
     for (const auto& op : ops) {
         TempPrefix p;

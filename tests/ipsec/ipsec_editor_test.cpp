@@ -25,8 +25,8 @@ namespace {
 
 using gui::Answer;
 using gui::Buttons;
-using gui::Form1;
-using gui::Form4;
+using gui::MainWindow;
+using gui::IpsecEditor;
 using gui::Icon;
 using gui::IsSetVisible;
 using gui::LeftTwips;
@@ -50,11 +50,11 @@ const std::string kHome =
     "conn home\r\n left=%any\r\n right=203.0.113.5\r\n rightsubnet=192.168.7.0/24\r\n presharedkey=homekey\r\n"
     " network=lan\r\n auto=start\r\n pfs=Yes\r\n\r\n";
 
-class IpsecEditor : public FlowTest {
+class IpsecEditorFlow : public FlowTest {
 protected:
     // An installation offering the given kinds, with ipsec.conf holding `conf`
     // (nullptr: no file).
-    Form1& startWith(ClientSettingsForm kinds, const char* conf) {
+    MainWindow& startWith(ClientSettingsForm kinds, const char* conf) {
         writeInstallRegistry();
         writeSettings(kinds);
         if (conf) prefix.put(kIpsecConf, conf);
@@ -62,35 +62,35 @@ protected:
     }
     std::string conf() const { return prefix.get(kIpsecConf); }
 
-    Form4* editor() const { return forms->find<Form4>(); }
+    IpsecEditor* editor() const { return forms->find<IpsecEditor>(); }
 
     // NEW (IPsec only) or NEW IPSEC (both kinds).
-    Form4& openNew() {
-        Form1& m = main();
-        click(IsSetVisible(m.BTNnewipsec1) ? m.BTNnewipsec1 : m.BTNNEWIP);
-        Form4* e = editor();
+    IpsecEditor& openNew() {
+        MainWindow& m = main();
+        click(IsSetVisible(m.newIpsecOnlyButton) ? m.newIpsecOnlyButton : m.newIpsecButton);
+        IpsecEditor* e = editor();
         EXPECT_TRUE(e && e->isVisible());
         return *e;
     }
     // A double-click on the entry that reads `entry`.
-    Form4& openEntry(const std::string& entry) {
-        Form1& m = main();
+    IpsecEditor& openEntry(const std::string& entry) {
+        MainWindow& m = main();
         const auto list = m.entries();
         const auto it = std::find(list.begin(), list.end(), entry);
         EXPECT_NE(it, list.end()) << entry;
-        doubleClick(m.LBTunnels, static_cast<int>(it - list.begin()));
-        Form4* e = editor();
+        doubleClick(m.tunnelList, static_cast<int>(it - list.begin()));
+        IpsecEditor* e = editor();
         EXPECT_TRUE(e && e->isVisible());
         return *e;
     }
 
     // The user's ways: typed keys move the combo box's selection; boxes are typed into.
-    static void chooseType(Form4& e, char key) {
-        e.CboxConfiguration->setFocus();
+    static void chooseType(IpsecEditor& e, char key) {
+        e.configurationTypeBox->setFocus();
         // Keys typed in quick succession search for the word they spell; a user
         // pauses between two choices.
-        e.CboxConfiguration->view()->keyboardSearch(QString());
-        QTest::keyClick(e.CboxConfiguration, key);
+        e.configurationTypeBox->view()->keyboardSearch(QString());
+        QTest::keyClick(e.configurationTypeBox, key);
         settle();
     }
     static void type(QLineEdit* box, const QString& text) {
@@ -102,20 +102,20 @@ protected:
     }
 
     // Types the worked example's values into the editor.
-    void fillExample(Form4& e, bool x509) {
+    void fillExample(IpsecEditor& e, bool x509) {
         chooseType(e, x509 ? 'x' : 'p');
-        type(e.TxtConfigName, "branch_office");
-        type(e.TxtIpaddress, "192.0.2.10");
-        type(e.TxtRemoteSubnet, "10.1.0.0/16");
+        type(e.configNameEdit, "branch_office");
+        type(e.ipAddressEdit, "192.0.2.10");
+        type(e.remoteSubnetEdit, "10.1.0.0/16");
         if (x509) {
-            type(e.TxtCACertificate, "ExampleRootCA");
-            type(e.TxtMacAddress, "00:11:22:33:44:55");
-            type(e.TxtRekeying, "600");
-            clickOption(e.RBSHA);
+            type(e.caCertificateEdit, "ExampleRootCA");
+            type(e.macAddressEdit, "00:11:22:33:44:55");
+            type(e.rekeyingEdit, "600");
+            clickOption(e.shaOption);
         } else {
-            type(e.Txtpresharedkey, "s3cr3t Key!");
-            clickOption(e.RBLAN);
-            clickOption(e.RBNO);
+            type(e.presharedKeyEdit, "s3cr3t Key!");
+            clickOption(e.lanOption);
+            clickOption(e.pfsNoOption);
         }
     }
 };
@@ -128,14 +128,14 @@ std::string Describe(QWidget* w) {
 }
 
 // The rows of the editor, from the top of the initial layout.
-std::vector<QWidget*> Rows(Form4& e) {
-    return {e.Label6[1], e.CboxConfiguration, e.Label6[0], e.TxtConfigName,   e.Label1, e.TxtIpaddress,
-            e.Label2,    e.TxtRemoteSubnet,   e.Label4,    e.TxtCACertificate, e.Label5, e.FrameAuth,
-            e.Label7,    e.TxtRekeying,       e.Label8,    e.FrameNetwork,     e.Label9, e.Framepfs,
-            e.Label11,   e.TxtMacAddress,     e.Label3,    e.Txtpresharedkey};
+std::vector<QWidget*> Rows(IpsecEditor& e) {
+    return {e.configLabels[1], e.configurationTypeBox, e.configLabels[0], e.configNameEdit,   e.ipAddressLabel, e.ipAddressEdit,
+            e.remoteSubnetLabel,    e.remoteSubnetEdit,   e.caCertificateLabel,    e.caCertificateEdit, e.authenticationLabel, e.authenticationFrame,
+            e.rekeyingLabel,    e.rekeyingEdit,       e.networkLabel,    e.networkFrame,     e.pfsLabel, e.pfsFrame,
+            e.macAddressLabel,   e.macAddressEdit,     e.presharedKeyLabel,    e.presharedKeyEdit};
 }
 
-std::vector<std::string> Layout(Form4& e) {
+std::vector<std::string> Layout(IpsecEditor& e) {
     std::vector<std::string> out;
     for (QWidget* w : Rows(e)) {
         out.push_back(Describe(w));
@@ -184,25 +184,25 @@ std::vector<std::string> X509AfterPreshared() {
     return l;
 }
 
-TEST_F(IpsecEditor, RowsStandWhereEachLayoutPutsThem) {
+TEST_F(IpsecEditorFlow, RowsStandWhereEachLayoutPutsThem) {
     startWith(ClientSettingsForm::IpsecOnly, nullptr);
-    Form4& e = openNew();
+    IpsecEditor& e = openNew();
 
     // A new tunnel: no type, every row, the last one labelled "Network".
-    EXPECT_EQ(e.CboxConfiguration->currentIndex(), -1);
+    EXPECT_EQ(e.configurationTypeBox->currentIndex(), -1);
     EXPECT_EQ(Layout(e), kInitialLayout);
-    EXPECT_EQ(e.Label3->text(), "Network");
+    EXPECT_EQ(e.presharedKeyLabel->text(), "Network");
     for (QWidget* w : Rows(e)) {
         const bool label = qobject_cast<QLabel*>(w) != nullptr;
-        const bool wideColumn = w == e.CboxConfiguration || w == e.FrameAuth || w == e.FrameNetwork ||
-                                w == e.Framepfs || w == e.TxtRekeying;
+        const bool wideColumn = w == e.configurationTypeBox || w == e.authenticationFrame || w == e.networkFrame ||
+                                w == e.pfsFrame || w == e.rekeyingEdit;
         EXPECT_EQ(LeftTwips(w), label ? 960 : wideColumn ? 3360 : 3345) << Describe(w);
         if (!label) {
             EXPECT_EQ(w->width(), gui::TwipsToPixels(2750, w)) << Describe(w);
         }
     }
     const std::pair<gui::PictureButton*, int> buttons[] = {
-        {e.BtnHelp, 960}, {e.BtnDelete, 3120}, {e.BtnUpdate, 4200}, {e.BTNClose, 5280}};
+        {e.helpButton, 960}, {e.deleteButton, 3120}, {e.submitButton, 4200}, {e.closeButton, 5280}};
     for (const auto& [b, left] : buttons) {
         EXPECT_EQ(LeftTwips(b), left);
         EXPECT_EQ(TopTwips(b), 6480);
@@ -210,114 +210,114 @@ TEST_F(IpsecEditor, RowsStandWhereEachLayoutPutsThem) {
     }
 
     chooseType(e, 'x');
-    EXPECT_EQ(e.CboxConfiguration->currentText(), "X.509 authentication");
+    EXPECT_EQ(e.configurationTypeBox->currentText(), "X.509 authentication");
     EXPECT_EQ(Layout(e), kX509Layout);
 
     chooseType(e, 'p');
-    EXPECT_EQ(e.CboxConfiguration->currentText(), "Preshared key");
+    EXPECT_EQ(e.configurationTypeBox->currentText(), "Preshared key");
     EXPECT_EQ(Layout(e), kPresharedLayout);
-    EXPECT_EQ(e.Label3->text(), "Preshared key");
+    EXPECT_EQ(e.presharedKeyLabel->text(), "Preshared key");
 
     chooseType(e, 'x');
     EXPECT_EQ(Layout(e), X509AfterPreshared());
-    EXPECT_EQ(e.Label3->text(), "Preshared key");
-    for (QRadioButton* rb : {e.RBMD5, e.RBSHA, e.RBLAN, e.RBRAS, e.RBTNBoth, e.RBYES, e.RBNO})
+    EXPECT_EQ(e.presharedKeyLabel->text(), "Preshared key");
+    for (QRadioButton* rb : {e.md5Option, e.shaOption, e.lanOption, e.rasOption, e.autoOption, e.pfsYesOption, e.pfsNoOption})
         EXPECT_TRUE(rb->isVisible()) << rb->objectName().toStdString();
 
     // Keyboard order follows the rows from the top: in the preshared-key layout the
     // key comes right after the remote subnet.
     chooseType(e, 'p');
     e.activateWindow();
-    e.TxtRemoteSubnet->setFocus();
-    QTest::keyClick(e.TxtRemoteSubnet, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), e.Txtpresharedkey);
-    QTest::keyClick(e.Txtpresharedkey, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), e.RBTNBoth);  // the network row, at its checked button
+    e.remoteSubnetEdit->setFocus();
+    QTest::keyClick(e.remoteSubnetEdit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), e.presharedKeyEdit);
+    QTest::keyClick(e.presharedKeyEdit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), e.autoOption);  // the network row, at its checked button
 }
 
-TEST_F(IpsecEditor, SwitchingTheTypeKeepsEverythingTyped) {
+TEST_F(IpsecEditorFlow, SwitchingTheTypeKeepsEverythingTyped) {
     startWith(ClientSettingsForm::IpsecOnly, nullptr);
-    Form4& e = openNew();
+    IpsecEditor& e = openNew();
     chooseType(e, 'p');
-    type(e.Txtpresharedkey, "abc");
-    clickOption(e.RBRAS);
+    type(e.presharedKeyEdit, "abc");
+    clickOption(e.rasOption);
     chooseType(e, 'x');
-    type(e.TxtMacAddress, "01:02");
-    clickOption(e.RBMD5);
+    type(e.macAddressEdit, "01:02");
+    clickOption(e.md5Option);
     chooseType(e, 'p');
-    EXPECT_EQ(e.Txtpresharedkey->text(), "abc");
-    EXPECT_EQ(e.TxtMacAddress->text(), "01:02");
-    EXPECT_TRUE(e.RBRAS->isChecked());
-    EXPECT_TRUE(e.RBMD5->isChecked());
+    EXPECT_EQ(e.presharedKeyEdit->text(), "abc");
+    EXPECT_EQ(e.macAddressEdit->text(), "01:02");
+    EXPECT_TRUE(e.rasOption->isChecked());
+    EXPECT_TRUE(e.md5Option->isChecked());
 }
 
 // ---------------------------------------------------------------- controls
 
-TEST_F(IpsecEditor, ControlsTakeWhatTheyShould) {
+TEST_F(IpsecEditorFlow, ControlsTakeWhatTheyShould) {
     startWith(ClientSettingsForm::IpsecOnly, nullptr);
-    Form4& e = openNew();
+    IpsecEditor& e = openNew();
 
     // Initial choices.
-    EXPECT_TRUE(e.RBTNBoth->isChecked());
-    EXPECT_TRUE(e.RBYES->isChecked());
-    EXPECT_FALSE(e.RBMD5->isChecked() || e.RBSHA->isChecked() || e.RBLAN->isChecked() || e.RBRAS->isChecked() ||
-                 e.RBNO->isChecked());
-    EXPECT_FALSE(IsSetVisible(e.BtnDelete));
+    EXPECT_TRUE(e.autoOption->isChecked());
+    EXPECT_TRUE(e.pfsYesOption->isChecked());
+    EXPECT_FALSE(e.md5Option->isChecked() || e.shaOption->isChecked() || e.lanOption->isChecked() || e.rasOption->isChecked() ||
+                 e.pfsNoOption->isChecked());
+    EXPECT_FALSE(IsSetVisible(e.deleteButton));
 
     // Typing limits.
     const QString sixty(60, QLatin1Char('7'));
     const std::pair<QLineEdit*, int> limits[] = {
-        {e.TxtConfigName, 50}, {e.TxtIpaddress, 50},     {e.TxtRemoteSubnet, 19},  {e.TxtCACertificate, 60},
-        {e.TxtRekeying, 15},   {e.TxtMacAddress, 17},    {e.Txtpresharedkey, 60}};
+        {e.configNameEdit, 50}, {e.ipAddressEdit, 50},     {e.remoteSubnetEdit, 19},  {e.caCertificateEdit, 60},
+        {e.rekeyingEdit, 15},   {e.macAddressEdit, 17},    {e.presharedKeyEdit, 60}};
     for (const auto& [box, length] : limits) {
         type(box, sixty);
         EXPECT_EQ(box->text().size(), length) << box->objectName().toStdString();
     }
 
     // The preshared key: one "*" per character, nothing in clear, no copying out.
-    e.Txtpresharedkey->clear();
-    type(e.Txtpresharedkey, "k3y");
-    EXPECT_EQ(e.Txtpresharedkey->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(e.Txtpresharedkey->displayText(), "***");
-    EXPECT_EQ(e.Txtpresharedkey->accessibleName(), "Preshared key");
+    e.presharedKeyEdit->clear();
+    type(e.presharedKeyEdit, "k3y");
+    EXPECT_EQ(e.presharedKeyEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(e.presharedKeyEdit->displayText(), "***");
+    EXPECT_EQ(e.presharedKeyEdit->accessibleName(), "Preshared key");
 
     // The combo box is a choice: typed text does not go in, it moves the selection.
-    EXPECT_FALSE(e.CboxConfiguration->isEditable());
-    EXPECT_EQ(e.CboxConfiguration->count(), 2);
-    EXPECT_EQ(e.CboxConfiguration->itemText(0), "X.509 authentication");
-    EXPECT_EQ(e.CboxConfiguration->itemText(1), "Preshared key");
+    EXPECT_FALSE(e.configurationTypeBox->isEditable());
+    EXPECT_EQ(e.configurationTypeBox->count(), 2);
+    EXPECT_EQ(e.configurationTypeBox->itemText(0), "X.509 authentication");
+    EXPECT_EQ(e.configurationTypeBox->itemText(1), "Preshared key");
     chooseType(e, 'q');
-    EXPECT_EQ(e.CboxConfiguration->currentIndex(), -1);
+    EXPECT_EQ(e.configurationTypeBox->currentIndex(), -1);
     chooseType(e, 'p');
-    EXPECT_EQ(e.CboxConfiguration->currentIndex(), 1);
-    e.CboxConfiguration->setFocus();
-    QTest::keyClick(e.CboxConfiguration, Qt::Key_Up);
-    EXPECT_EQ(e.CboxConfiguration->currentIndex(), 0);
-    EXPECT_TRUE(IsSetVisible(e.TxtMacAddress));  // the keyboard applied the layout
+    EXPECT_EQ(e.configurationTypeBox->currentIndex(), 1);
+    e.configurationTypeBox->setFocus();
+    QTest::keyClick(e.configurationTypeBox, Qt::Key_Up);
+    EXPECT_EQ(e.configurationTypeBox->currentIndex(), 0);
+    EXPECT_TRUE(IsSetVisible(e.macAddressEdit));  // the keyboard applied the layout
 
     // Option buttons of one frame exclude each other.
-    clickOption(e.RBLAN);
-    EXPECT_FALSE(e.RBTNBoth->isChecked());
-    clickOption(e.RBSHA);
-    clickOption(e.RBMD5);
-    EXPECT_FALSE(e.RBSHA->isChecked());
+    clickOption(e.lanOption);
+    EXPECT_FALSE(e.autoOption->isChecked());
+    clickOption(e.shaOption);
+    clickOption(e.md5Option);
+    EXPECT_FALSE(e.shaOption->isChecked());
 
     // Fonts: Arial 9.75 pt for the rows, the heading 12 pt bold.
     for (QWidget* w : Rows(e)) {
-        if (w == e.FrameAuth || w == e.FrameNetwork || w == e.Framepfs) continue;
+        if (w == e.authenticationFrame || w == e.networkFrame || w == e.pfsFrame) continue;
         EXPECT_EQ(w->font().family(), "Arial") << Describe(w);
         EXPECT_DOUBLE_EQ(w->font().pointSizeF(), 9.75) << Describe(w);
     }
-    EXPECT_EQ(e.Label12->text(), "IPsec Tunnel Configuration");
-    EXPECT_DOUBLE_EQ(e.Label12->font().pointSizeF(), 12);
-    EXPECT_TRUE(e.Label12->font().bold());
+    EXPECT_EQ(e.headingLabel->text(), "IPsec Tunnel Configuration");
+    EXPECT_DOUBLE_EQ(e.headingLabel->font().pointSizeF(), 12);
+    EXPECT_TRUE(e.headingLabel->font().bold());
 
     // Every control can be found by name and has an accessible name.
     for (QWidget* w : Rows(e)) EXPECT_FALSE(w->accessibleName().isEmpty()) << Describe(w);
-    for (QRadioButton* rb : {e.RBMD5, e.RBSHA, e.RBLAN, e.RBRAS, e.RBTNBoth, e.RBYES, e.RBNO})
+    for (QRadioButton* rb : {e.md5Option, e.shaOption, e.lanOption, e.rasOption, e.autoOption, e.pfsYesOption, e.pfsNoOption})
         EXPECT_EQ(rb->accessibleName(), rb->text());
-    EXPECT_EQ(e.TxtRemoteSubnet->accessibleName(), "Remote subnet");
-    EXPECT_EQ(e.findChild<QLineEdit*>("TxtMacAddress"), e.TxtMacAddress);
+    EXPECT_EQ(e.remoteSubnetEdit->accessibleName(), "Remote subnet");
+    EXPECT_EQ(e.findChild<QLineEdit*>("TxtMacAddress"), e.macAddressEdit);
 }
 
 // ---------------------------------------------------------------- save
@@ -331,7 +331,7 @@ struct SaveCase {
     std::string entry;  // the list's entry afterwards
 };
 
-class IpsecSave : public IpsecEditor, public ::testing::WithParamInterface<SaveCase> {};
+class IpsecSave : public IpsecEditorFlow, public ::testing::WithParamInterface<SaveCase> {};
 
 const SaveCase kSaveCases[] = {
     {"X509IntoAMissingFile", ClientSettingsForm::Both, true, nullptr, kX509Example, "branch_office   (IPsec)"},
@@ -344,10 +344,10 @@ const SaveCase kSaveCases[] = {
 TEST_P(IpsecSave, AppendsTheSectionByteForByteAndTheListShowsIt) {
     const SaveCase& c = GetParam();
     startWith(c.kinds, c.before);
-    Form1* before = &main();
-    Form4& e = openNew();
+    MainWindow* before = &main();
+    IpsecEditor& e = openNew();
     fillExample(e, c.x509);
-    click(e.BtnUpdate);
+    click(e.submitButton);
 
     EXPECT_EQ(conf(), c.after);
     EXPECT_EQ(editor(), nullptr);
@@ -369,55 +369,55 @@ TEST_P(IpsecSave, AppendsTheSectionByteForByteAndTheListShowsIt) {
 INSTANTIATE_TEST_SUITE_P(Examples, IpsecSave, ::testing::ValuesIn(kSaveCases),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(IpsecEditor, ATypeIsRequiredAndTheNameIsCleanedFirst) {
+TEST_F(IpsecEditorFlow, ATypeIsRequiredAndTheNameIsCleanedFirst) {
     startWith(ClientSettingsForm::IpsecOnly, "conn home\r\n pfs=Yes\r\n");
-    Form4& e = openNew();
-    type(e.TxtConfigName, "my tunnel.1");
-    type(e.TxtIpaddress, "192.0.2.1");
+    IpsecEditor& e = openNew();
+    type(e.configNameEdit, "my tunnel.1");
+    type(e.ipAddressEdit, "192.0.2.1");
     dialogs.answerMessage(Answer::Ok, "configuration type");
-    click(e.BtnUpdate);
+    click(e.submitButton);
 
     ASSERT_EQ(editor(), &e);  // still open, with everything typed
     EXPECT_TRUE(e.isVisible());
-    EXPECT_EQ(e.TxtConfigName->text(), "my_tunnel_1");
-    EXPECT_EQ(e.TxtIpaddress->text(), "192.0.2.1");
+    EXPECT_EQ(e.configNameEdit->text(), "my_tunnel_1");
+    EXPECT_EQ(e.ipAddressEdit->text(), "192.0.2.1");
     EXPECT_EQ(conf(), "conn home\r\n pfs=Yes\r\n");
 
     chooseType(e, 'p');
-    click(e.BtnUpdate);
+    click(e.submitButton);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(conf(),
               "conn home\r\n pfs=Yes\r\nconn my_tunnel_1\r\n left=%any\r\n right=192.0.2.1\r\n rightsubnet=\r\n"
               " presharedkey=\r\n network=auto\r\n auto=start\r\n pfs=Yes\r\n\r\n");
 }
 
-TEST_F(IpsecEditor, ADevicesNameIsRefusedAndNothingIsWritten) {
+TEST_F(IpsecEditorFlow, ADevicesNameIsRefusedAndNothingIsWritten) {
     startWith(ClientSettingsForm::IpsecOnly, "conn home\r\n pfs=Yes\r\n");
-    Form4& e = openNew();
+    IpsecEditor& e = openNew();
     chooseType(e, 'p');
-    type(e.TxtConfigName, "Nul");
-    type(e.TxtIpaddress, "192.0.2.1");
+    type(e.configNameEdit, "Nul");
+    type(e.ipAddressEdit, "192.0.2.1");
     dialogs.answerMessage(Answer::Ok, "The configuration name \"Nul\" is a name Windows keeps for a device");
-    click(e.BtnUpdate);
+    click(e.submitButton);
     ASSERT_EQ(editor(), &e);
     EXPECT_TRUE(e.isVisible());
     EXPECT_EQ(conf(), "conn home\r\n pfs=Yes\r\n");
 }
 
-TEST_F(IpsecEditor, TextTheFileCannotHoldIsRefusedNamingTheFieldNotTheKey) {
+TEST_F(IpsecEditorFlow, TextTheFileCannotHoldIsRefusedNamingTheFieldNotTheKey) {
     startWith(ClientSettingsForm::IpsecOnly, nullptr);
-    Form4& e = openNew();
+    IpsecEditor& e = openNew();
     chooseType(e, 'p');
-    type(e.TxtConfigName, "branch");
-    e.Txtpresharedkey->setFocus();
-    e.Txtpresharedkey->insert(QString::fromUtf8("zażółć"));  // as an input method puts it in
+    type(e.configNameEdit, "branch");
+    e.presharedKeyEdit->setFocus();
+    e.presharedKeyEdit->insert(QString::fromUtf8("zażółć"));  // as an input method puts it in
     dialogs.answerMessage(Answer::Ok, "preshared key");
-    click(e.BtnUpdate);
+    click(e.submitButton);
     EXPECT_EQ(editor(), &e);
     EXPECT_FALSE(prefix.exists(kIpsecConf));
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text.find("za"), std::string::npos);
-    EXPECT_EQ(e.Txtpresharedkey->text(), QString::fromUtf8("zażółć"));
+    EXPECT_EQ(e.presharedKeyEdit->text(), QString::fromUtf8("zażółć"));
 }
 
 // ---------------------------------------------------------------- load
@@ -428,7 +428,7 @@ struct LoadCase {
     const char* entry;
 };
 
-class IpsecLoad : public IpsecEditor, public ::testing::WithParamInterface<LoadCase> {};
+class IpsecLoad : public IpsecEditorFlow, public ::testing::WithParamInterface<LoadCase> {};
 
 const LoadCase kLoadCases[] = {
     {"FromTheBothList", ClientSettingsForm::Both, "office   (IPsec)"},
@@ -438,63 +438,63 @@ const LoadCase kLoadCases[] = {
 TEST_P(IpsecLoad, ReadsEveryValueBack) {
     const LoadCase& c = GetParam();
     startWith(c.kinds, (kHome + kOffice).c_str());
-    Form4& e = openEntry(c.entry);
+    IpsecEditor& e = openEntry(c.entry);
 
-    EXPECT_TRUE(IsSetVisible(e.BtnDelete));
-    EXPECT_EQ(e.TxtConfigName->text(), "office");
-    EXPECT_EQ(e.CboxConfiguration->currentText(), "X.509 authentication");
+    EXPECT_TRUE(IsSetVisible(e.deleteButton));
+    EXPECT_EQ(e.configNameEdit->text(), "office");
+    EXPECT_EQ(e.configurationTypeBox->currentText(), "X.509 authentication");
     EXPECT_EQ(Layout(e), kX509Layout);
-    EXPECT_EQ(e.TxtIpaddress->text(), "198.51.100.7");
-    EXPECT_EQ(e.TxtRemoteSubnet->text(), "10.2.0.0/16");
-    EXPECT_EQ(e.TxtCACertificate->text(), "OfficeCA");
-    EXPECT_EQ(e.TxtRekeying->text(), "3600");
-    EXPECT_EQ(e.TxtMacAddress->text(), "aa:bb:cc:dd:ee:ff");
-    EXPECT_EQ(e.Txtpresharedkey->text(), "");
-    EXPECT_TRUE(e.RBRAS->isChecked());
-    EXPECT_TRUE(e.RBMD5->isChecked());
-    EXPECT_TRUE(e.RBNO->isChecked());
+    EXPECT_EQ(e.ipAddressEdit->text(), "198.51.100.7");
+    EXPECT_EQ(e.remoteSubnetEdit->text(), "10.2.0.0/16");
+    EXPECT_EQ(e.caCertificateEdit->text(), "OfficeCA");
+    EXPECT_EQ(e.rekeyingEdit->text(), "3600");
+    EXPECT_EQ(e.macAddressEdit->text(), "aa:bb:cc:dd:ee:ff");
+    EXPECT_EQ(e.presharedKeyEdit->text(), "");
+    EXPECT_TRUE(e.rasOption->isChecked());
+    EXPECT_TRUE(e.md5Option->isChecked());
+    EXPECT_TRUE(e.pfsNoOption->isChecked());
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, IpsecLoad, ::testing::ValuesIn(kLoadCases),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(IpsecEditor, ASecondTunnelKeepsTheFirstsValuesWhereItSetsNone) {
+TEST_F(IpsecEditorFlow, ASecondTunnelKeepsTheFirstsValuesWhereItSetsNone) {
     // "manual" was written by hand: no type line, no CA, no re-keying; its subnet
     // is longer than a user may type, and is kept whole.
     const std::string manual = "conn manual\r\n right=192.0.2.99\r\n rightsubnet=10.100.100.0/255.255.255.0\r\n pfs=Yes\r\n";
     startWith(ClientSettingsForm::IpsecOnly, (kOffice + manual).c_str());
     openEntry("office");
-    Form4& e = openEntry("manual");
+    IpsecEditor& e = openEntry("manual");
     EXPECT_EQ(editor(), &e);
-    EXPECT_EQ(e.TxtConfigName->text(), "manual");
-    EXPECT_EQ(e.TxtIpaddress->text(), "192.0.2.99");
-    EXPECT_EQ(e.TxtRemoteSubnet->text(), "10.100.100.0/255.255.255.0");
-    EXPECT_TRUE(e.RBYES->isChecked());
+    EXPECT_EQ(e.configNameEdit->text(), "manual");
+    EXPECT_EQ(e.ipAddressEdit->text(), "192.0.2.99");
+    EXPECT_EQ(e.remoteSubnetEdit->text(), "10.100.100.0/255.255.255.0");
+    EXPECT_TRUE(e.pfsYesOption->isChecked());
     // Kept from office.
-    EXPECT_EQ(e.CboxConfiguration->currentText(), "X.509 authentication");
-    EXPECT_EQ(e.TxtCACertificate->text(), "OfficeCA");
-    EXPECT_EQ(e.TxtMacAddress->text(), "aa:bb:cc:dd:ee:ff");
-    EXPECT_TRUE(e.RBRAS->isChecked());
-    EXPECT_TRUE(e.RBMD5->isChecked());
+    EXPECT_EQ(e.configurationTypeBox->currentText(), "X.509 authentication");
+    EXPECT_EQ(e.caCertificateEdit->text(), "OfficeCA");
+    EXPECT_EQ(e.macAddressEdit->text(), "aa:bb:cc:dd:ee:ff");
+    EXPECT_TRUE(e.rasOption->isChecked());
+    EXPECT_TRUE(e.md5Option->isChecked());
 
     // Saved back, the long subnet is written whole.
     dialogs.answerMessage(Answer::Yes, "already exists");
-    click(e.BtnUpdate);
+    click(e.submitButton);
     EXPECT_EQ(conf(), kOffice +
                           "conn manual\r\n left=%any\r\n Mac=aa:bb:cc:dd:ee:ff\r\n right=192.0.2.99\r\n"
                           " rightsubnet=10.100.100.0/255.255.255.0\r\n rightca=OfficeCA\r\n network=ras\r\n"
                           " auto=start\r\n rekey=3600\r\n authmode=MD5\r\n pfs=Yes\r\n\r\n");
 }
 
-TEST_F(IpsecEditor, AHandWrittenSectionWithoutATypeSelectsNone) {
+TEST_F(IpsecEditorFlow, AHandWrittenSectionWithoutATypeSelectsNone) {
     startWith(ClientSettingsForm::IpsecOnly, "conn bare\r\n right=192.0.2.1\r\n network=lan\r\n pfs=No\r\n");
-    Form4& e = openEntry("bare");
-    EXPECT_EQ(e.CboxConfiguration->currentIndex(), -1);
+    IpsecEditor& e = openEntry("bare");
+    EXPECT_EQ(e.configurationTypeBox->currentIndex(), -1);
     EXPECT_EQ(Layout(e), kInitialLayout);
-    EXPECT_EQ(e.TxtIpaddress->text(), "192.0.2.1");
-    EXPECT_TRUE(e.RBLAN->isChecked());
-    EXPECT_TRUE(e.RBNO->isChecked());
+    EXPECT_EQ(e.ipAddressEdit->text(), "192.0.2.1");
+    EXPECT_TRUE(e.lanOption->isChecked());
+    EXPECT_TRUE(e.pfsNoOption->isChecked());
 }
 
 // ---------------------------------------------------------------- overwrite
@@ -505,18 +505,18 @@ struct OverwriteCase {
     bool rewritten;
 };
 
-class IpsecOverwrite : public IpsecEditor, public ::testing::WithParamInterface<OverwriteCase> {};
+class IpsecOverwrite : public IpsecEditorFlow, public ::testing::WithParamInterface<OverwriteCase> {};
 
 TEST_P(IpsecOverwrite, AsksAndOnlyYesRewritesAtTheEnd) {
     const OverwriteCase& c = GetParam();
     const std::string before = kHome + kOffice + "conn last\r\n pfs=Yes\r\n";
     startWith(ClientSettingsForm::Both, before.c_str());
-    Form4& e = openEntry("home   (IPsec)");
-    EXPECT_EQ(e.CboxConfiguration->currentText(), "Preshared key");
-    e.TxtIpaddress->clear();
-    type(e.TxtIpaddress, "203.0.113.99");
+    IpsecEditor& e = openEntry("home   (IPsec)");
+    EXPECT_EQ(e.configurationTypeBox->currentText(), "Preshared key");
+    e.ipAddressEdit->clear();
+    type(e.ipAddressEdit, "203.0.113.99");
     dialogs.answerMessage(c.answer);
-    click(e.BtnUpdate);
+    click(e.submitButton);
 
     ASSERT_EQ(dialogs.shown().size(), 1u);
     const auto& q = dialogs.shown()[0];
@@ -540,13 +540,13 @@ INSTANTIATE_TEST_SUITE_P(Answers, IpsecOverwrite,
 
 // ---------------------------------------------------------------- delete
 
-TEST_F(IpsecEditor, DeleteAsksAndOkRemovesTheSection) {
+TEST_F(IpsecEditorFlow, DeleteAsksAndOkRemovesTheSection) {
     const std::string before = kHome + kOffice;
     startWith(ClientSettingsForm::Both, before.c_str());
-    Form4& e = openEntry("home   (IPsec)");
+    IpsecEditor& e = openEntry("home   (IPsec)");
 
     dialogs.answerMessage(Answer::Cancel);
-    click(e.BtnDelete);
+    click(e.deleteButton);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, "Do you really want to delete tunnel: home");
     EXPECT_EQ(dialogs.shown()[0].title, "Warning");
@@ -556,7 +556,7 @@ TEST_F(IpsecEditor, DeleteAsksAndOkRemovesTheSection) {
     EXPECT_EQ(conf(), before);
 
     dialogs.answerMessage(Answer::Ok, "delete tunnel: home");
-    click(e.BtnDelete);
+    click(e.deleteButton);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(conf(), kOffice);
     EXPECT_EQ(main().entries(), std::vector<std::string>{"office   (IPsec)"});
@@ -564,34 +564,34 @@ TEST_F(IpsecEditor, DeleteAsksAndOkRemovesTheSection) {
 
 // ---------------------------------------------------------------- files that cannot be written
 
-TEST_F(IpsecEditor, AReadOnlyFileGivesAMessageAndChangesNothing) {
+TEST_F(IpsecEditorFlow, AReadOnlyFileGivesAMessageAndChangesNothing) {
     const std::string before = kHome + kOffice;
     startWith(ClientSettingsForm::IpsecOnly, before.c_str());
     std::filesystem::permissions(prefix.native(kIpsecConf), std::filesystem::perms::owner_read |
                                                                  std::filesystem::perms::group_read |
                                                                  std::filesystem::perms::others_read);
-    Form4& e = openEntry("home");
+    IpsecEditor& e = openEntry("home");
 
     // Overwrite, a new name, delete: each says which file, and the editor keeps its values.
     dialogs.answerMessage(Answer::Yes, "already exists");
     dialogs.answerMessage(Answer::Ok, kIpsecConf);
-    click(e.BtnUpdate);
+    click(e.submitButton);
     ASSERT_EQ(editor(), &e);
 
-    e.TxtConfigName->clear();
-    type(e.TxtConfigName, "home2");
+    e.configNameEdit->clear();
+    type(e.configNameEdit, "home2");
     dialogs.answerMessage(Answer::Ok, kIpsecConf);
-    click(e.BtnUpdate);
+    click(e.submitButton);
     ASSERT_EQ(editor(), &e);
 
     dialogs.answerMessage(Answer::Ok, "delete tunnel: home2");
     dialogs.answerMessage(Answer::Ok, kIpsecConf);
-    click(e.BtnDelete);
+    click(e.deleteButton);
     ASSERT_EQ(editor(), &e);
 
     EXPECT_TRUE(e.isVisible());
-    EXPECT_EQ(e.TxtConfigName->text(), "home2");
-    EXPECT_EQ(e.Txtpresharedkey->text(), "homekey");
+    EXPECT_EQ(e.configNameEdit->text(), "home2");
+    EXPECT_EQ(e.presharedKeyEdit->text(), "homekey");
     EXPECT_EQ(conf(), before);
     EXPECT_FALSE(prefix.exists("C:\\Program Files\\OpenVPN\\ipsec\\ipsec.dll"));
     for (const auto& shown : dialogs.shown()) EXPECT_EQ(shown.text.find("homekey"), std::string::npos);
@@ -601,7 +601,7 @@ TEST_F(IpsecEditor, AReadOnlyFileGivesAMessageAndChangesNothing) {
 // save waits its turn; when the other one does not finish in time, a message names
 // the file, nothing is written and the editor keeps what was typed, so Save again
 // works once the other program is done.
-TEST_F(IpsecEditor, ASaveWaitsForAnotherProgramsWriteOrSaysSo) {
+TEST_F(IpsecEditorFlow, ASaveWaitsForAnotherProgramsWriteOrSaysSo) {
     startWith(ClientSettingsForm::IpsecOnly, kHome.c_str());
     const std::string ipsecDir = "C:\\Program Files\\OpenVPN\\ipsec";
     const auto savedWait = platform::FolderLockWait();
@@ -613,10 +613,10 @@ TEST_F(IpsecEditor, ASaveWaitsForAnotherProgramsWriteOrSaysSo) {
     });
     taken.get_future().wait();
     platform::SetFolderLockWait(std::chrono::milliseconds(300));
-    Form4& e = openNew();
+    IpsecEditor& e = openNew();
     fillExample(e, true);
     dialogs.answerMessage(Answer::Ok, kIpsecConf);
-    click(e.BtnUpdate);
+    click(e.submitButton);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_NE(dialogs.shown()[0].text.find(std::string(platform::kFolderLockedReason)), std::string::npos)
         << dialogs.shown()[0].text;
@@ -630,7 +630,7 @@ TEST_F(IpsecEditor, ASaveWaitsForAnotherProgramsWriteOrSaysSo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         release.set_value();
     });
-    click(e.BtnUpdate);
+    click(e.submitButton);
     releaser.join();
     holder.join();
     platform::SetFolderLockWait(savedWait);
@@ -642,7 +642,7 @@ TEST_F(IpsecEditor, ASaveWaitsForAnotherProgramsWriteOrSaysSo) {
 #ifndef _WIN32
 // A preshared key saved into an ipsec.conf others may read takes their reading away;
 // an X.509 tunnel leaves the owner's choice as it is.
-TEST_F(IpsecEditor, APresharedKeySavedIntoASharedFileBecomesTheOwnersAlone) {
+TEST_F(IpsecEditorFlow, APresharedKeySavedIntoASharedFileBecomesTheOwnersAlone) {
     namespace fs = std::filesystem;
     using P = fs::perms;
     startWith(ClientSettingsForm::IpsecOnly, kOffice.c_str());
@@ -651,53 +651,53 @@ TEST_F(IpsecEditor, APresharedKeySavedIntoASharedFileBecomesTheOwnersAlone) {
     auto perms = [&] { return fs::status(prefix.native(kIpsecConf)).permissions() & P::all; };
 
     fillExample(openNew(), true);
-    click(editor()->BtnUpdate);
+    click(editor()->submitButton);
     EXPECT_EQ(conf(), kOffice + kX509Example);
     EXPECT_EQ(perms(), shared);
 
     // The same name as a preshared-key tunnel: overwritten after the question.
     fillExample(openNew(), false);
     dialogs.answerMessage(Answer::Yes, "already exists");
-    click(editor()->BtnUpdate);
+    click(editor()->submitButton);
     EXPECT_EQ(conf(), kOffice + kPskExample);
     EXPECT_EQ(perms(), P::owner_read | P::owner_write);
 
     // Appended into a shared file as a new tunnel.
     fs::permissions(prefix.native(kIpsecConf), shared);
-    Form4& e = openNew();
+    IpsecEditor& e = openNew();
     fillExample(e, false);
-    e.TxtConfigName->clear();
-    type(e.TxtConfigName, "branch2");
-    click(e.BtnUpdate);
+    e.configNameEdit->clear();
+    type(e.configNameEdit, "branch2");
+    click(e.submitButton);
     EXPECT_EQ(perms(), P::owner_read | P::owner_write);
     EXPECT_NE(conf().find("conn branch2\r\n"), std::string::npos);
 }
 #endif
 
-TEST_F(IpsecEditor, ALineBreakInALoadedValueIsRefused) {
+TEST_F(IpsecEditorFlow, ALineBreakInALoadedValueIsRefused) {
     // A LF alone stays in its line: the value would break the file into lines of its own.
     const std::string before = "conn odd\r\n right=1.2.3.4\nrekey=1\r\n pfs=Yes\r\n";
     startWith(ClientSettingsForm::IpsecOnly, before.c_str());
-    Form4& e = openEntry("odd");
+    IpsecEditor& e = openEntry("odd");
     chooseType(e, 'p');
     dialogs.answerMessage(Answer::Ok, "IP address cannot hold a line break");
-    click(e.BtnUpdate);
+    click(e.submitButton);
     EXPECT_EQ(editor(), &e);
     EXPECT_EQ(conf(), before);
 }
 
 // ---------------------------------------------------------------- closing
 
-TEST_F(IpsecEditor, EveryWayOfClosingRefreshesAndRestartsTheMainWindow) {
+TEST_F(IpsecEditorFlow, EveryWayOfClosingRefreshesAndRestartsTheMainWindow) {
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way == 0 ? "CLOSE" : "close box");
         dialogs.clearShown();
         if (way == 0) startWith(ClientSettingsForm::IpsecOnly, "conn home\r\n");
-        Form1* before = &main();
-        Form4& e = openNew();
+        MainWindow* before = &main();
+        IpsecEditor& e = openNew();
         // Changed behind the editor's back: the list shows it once the editor closes.
         prefix.put(kIpsecConf, "conn home\r\nconn way" + std::to_string(way) + "\r\n");
-        if (way == 0) click(e.BTNClose);
+        if (way == 0) click(e.closeButton);
         else {
             e.close();
             settle();
@@ -710,18 +710,18 @@ TEST_F(IpsecEditor, EveryWayOfClosingRefreshesAndRestartsTheMainWindow) {
     }
 }
 
-TEST_F(IpsecEditor, OpeningItClosesTheChooser) {
+TEST_F(IpsecEditorFlow, OpeningItClosesTheChooser) {
     startWith(ClientSettingsForm::Both, nullptr);
-    trigger(main().options);
-    ASSERT_NE(forms->find<gui::Form3>(), nullptr);
+    trigger(main().optionsAction);
+    ASSERT_NE(forms->find<gui::TypeChooser>(), nullptr);
     openNew();
-    EXPECT_EQ(forms->find<gui::Form3>(), nullptr);
+    EXPECT_EQ(forms->find<gui::TypeChooser>(), nullptr);
     EXPECT_TRUE(editor()->isVisible());
 }
 
 // ---------------------------------------------------------------- pictures for review
 
-TEST_F(IpsecEditor, Screenshots) {
+TEST_F(IpsecEditorFlow, Screenshots) {
     const char* dir = std::getenv("VVC_SHOTS_DIR");
     if (!dir || !*dir) GTEST_SKIP() << "VVC_SHOTS_DIR is not set";
     const QString folder = QString::fromLocal8Bit(dir);
@@ -730,15 +730,15 @@ TEST_F(IpsecEditor, Screenshots) {
         ASSERT_TRUE(w->grab().save(folder + "/" + name + ".png")) << name;
     };
     startWith(ClientSettingsForm::Both, kOffice.c_str());
-    Form4& e = openNew();
+    IpsecEditor& e = openNew();
     save(&e, "ipsec_initial");
     fillExample(e, true);
     save(&e, "ipsec_x509");
     chooseType(e, 'p');
-    type(e.Txtpresharedkey, "s3cr3t");
+    type(e.presharedKeyEdit, "s3cr3t");
     save(&e, "ipsec_preshared");
-    click(e.BTNClose);
-    Form4& loaded = openEntry("office   (IPsec)");
+    click(e.closeButton);
+    IpsecEditor& loaded = openEntry("office   (IPsec)");
     save(&loaded, "ipsec_loaded");
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tunnel_list.h"
+#include "client/tunnel_list.h"
 #include "common/file_helpers.h"
 #include "platform/codepage.h"
 #include "platform/files.h"

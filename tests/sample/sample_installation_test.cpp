@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sample_installation.h"
+#include "client/sample_installation.h"
 #include "common/registry_helpers.h"
 #include "common/text_lines.h"
 #include "platform/errors.h"

@@ -26,8 +26,8 @@ namespace vvc::test {
 namespace {
 
 using gui::Answer;
-using gui::Form1;
-using gui::Form2;
+using gui::MainWindow;
+using gui::SslTlsEditor;
 using gui::IsSetVisible;
 using namespace vvc::ssltls;
 
@@ -132,11 +132,11 @@ protected:
         EXPECT_TRUE(answers.allAnswered()) << answers.pending() << " queued answer(s) were not asked for";
     }
 
-    Form1& startWith(ClientSettingsForm form) {
+    MainWindow& startWith(ClientSettingsForm form) {
         writeSettings(form);
         return start();
     }
-    Form2* editor() { return forms->find<Form2>(); }
+    SslTlsEditor* editor() { return forms->find<SslTlsEditor>(); }
     static std::string text(QLineEdit* box) { return box->text().toStdString(); }
     static void type(QLineEdit* box, const QString& keys) {
         box->setFocus();
@@ -171,11 +171,11 @@ protected:
         ASSERT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
     }
     // Opens the entry of the main window's list as a user does.
-    Form2& open(int row) {
-        doubleClick(main().LBTunnels, row);
-        Form2* e = editor();
+    SslTlsEditor& open(int row) {
+        doubleClick(main().tunnelList, row);
+        SslTlsEditor* e = editor();
         EXPECT_TRUE(e && e->isVisible()) << "the editor did not open";
-        return e ? *e : forms->form2();
+        return e ? *e : forms->sslTlsEditor();
     }
     std::vector<std::string> certList() { return SplitLines(prefix.get(CertListPath(kConfig))); }
     std::vector<std::string> certLines(const std::string& name, std::vector<std::string_view> suffixes) {
@@ -187,11 +187,11 @@ protected:
     Answers answers;
 };
 
-std::vector<std::string> Visible(Form2& e) {
+std::vector<std::string> Visible(SslTlsEditor& e) {
     std::vector<std::string> names;
     for (QWidget* w : std::initializer_list<QWidget*>{
-             e.TxtRemoteAddress, e.TxtRemotePort, e.TxtLocalEndPoint, e.TxtRemoteEndPoint, e.TxtCARoot, e.BtnCARoot,
-             e.TxtPublicKey, e.BtnPublicKey, e.TxtPrivateKey, e.BtnPrivateKey, e.TxtDHParameters, e.BtnDHParameters})
+             e.remoteAddressEdit, e.remotePortEdit, e.localEndPointEdit, e.remoteEndPointEdit, e.caRootEdit, e.caRootButton,
+             e.publicKeyEdit, e.publicKeyButton, e.privateKeyEdit, e.privateKeyButton, e.dhParametersEdit, e.dhParametersButton})
         if (IsSetVisible(w)) names.push_back(w->objectName().toStdString());
     return names;
 }
@@ -199,35 +199,35 @@ std::vector<std::string> Visible(Form2& e) {
 // ---------------------------------------------------------------- a new tunnel
 
 TEST_F(EditorFlow, NewTunnelIsSavedEndToEnd) {
-    Form1& m = startWith(ClientSettingsForm::SslTlsOnly);
-    trigger(m.options);  // the chooser is open: the editor's load closes it
-    ASSERT_NE(forms->find<gui::Form3>(), nullptr);
-    click(main().BTNnewopenvpn1);
+    MainWindow& m = startWith(ClientSettingsForm::SslTlsOnly);
+    trigger(m.optionsAction);  // the chooser is open: the editor's load closes it
+    ASSERT_NE(forms->find<gui::TypeChooser>(), nullptr);
+    click(main().newSslTlsOnlyButton);
 
-    Form2* e = editor();
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->isVisible());
-    EXPECT_EQ(forms->find<gui::Form3>(), nullptr);
-    EXPECT_TRUE(e->newbnclicked);
-    EXPECT_FALSE(IsSetVisible(e->BtnDelete));
+    EXPECT_EQ(forms->find<gui::TypeChooser>(), nullptr);
+    EXPECT_TRUE(e->isNew);
+    EXPECT_FALSE(IsSetVisible(e->deleteButton));
     EXPECT_EQ(e->tunnelTypes(), (std::vector<std::string>{"Client", "Client_bridged", "Peer_static_key", "Peer_TLS"}));
     EXPECT_EQ(e->selectedType(), "Client");
-    EXPECT_EQ(text(e->TxtRemotePort), "1194");
+    EXPECT_EQ(text(e->remotePortEdit), "1194");
     EXPECT_EQ(Visible(*e), (std::vector<std::string>{"TxtRemoteAddress", "TxtRemotePort", "TxtCARoot", "BtnCARoot",
                                                       "TxtPublicKey", "BtnPublicKey", "TxtPrivateKey",
                                                       "BtnPrivateKey"}));
-    EXPECT_FALSE(e->Label10->isEnabled()) << "the label of an unused field is greyed";
+    EXPECT_FALSE(e->dhParametersLabel->isEnabled()) << "the label of an unused field is greyed";
 
-    type(e->TxtTunnelName, "Office 1");
-    type(e->TxtRemoteAddress, "192.0.2.10");
-    browse(e->BtnCARoot, kCa);
-    browse(e->BtnPublicKey, kPub);
+    type(e->nameEdit, "Office 1");
+    type(e->remoteAddressEdit, "192.0.2.10");
+    browse(e->caRootButton, kCa);
+    browse(e->publicKeyButton, kPub);
     answers.answerOpenFile(std::nullopt);  // Cancel keeps the box as it is
-    click(e->BtnPrivateKey);
-    EXPECT_EQ(text(e->TxtPrivateKey), "");
-    browse(e->BtnPrivateKey, kKey);
-    EXPECT_EQ(text(e->TxtCARoot), kCa);
-    EXPECT_EQ(text(e->TxtPrivateKey), kKey);
+    click(e->privateKeyButton);
+    EXPECT_EQ(text(e->privateKeyEdit), "");
+    browse(e->privateKeyButton, kKey);
+    EXPECT_EQ(text(e->caRootEdit), kCa);
+    EXPECT_EQ(text(e->privateKeyEdit), kKey);
     // The shared dialog: its design-time filter and folder, then the last chosen file.
     const auto& shown = answers.shown();
     ASSERT_EQ(shown.size(), 4u);
@@ -239,7 +239,7 @@ TEST_F(EditorFlow, NewTunnelIsSavedEndToEnd) {
 
     answers.clearShown();
     answers.answerMessage(Answer::Ok, std::string(kDriversText));
-    click(e->BtnUpdate);
+    click(e->submitButton);
 
     ASSERT_EQ(answers.shown().size(), 1u);
     EXPECT_EQ(answers.shown()[0].title, "Please wait");
@@ -274,12 +274,12 @@ TEST_F(EditorFlow, OnlyTheFirstListedNewAdapterIsNamed) {
     for (const auto& [id, name] : {std::pair{first, "LAN-7"}, std::pair{second, "LAN-8"}})
         setValue(RegRoot::LocalMachine, kAdapterClass + "\\" + id + "\\Connection", "Name", name);
     startWith(ClientSettingsForm::Both);
-    click(main().BTNNEWOP);
-    Form2* e = editor();
+    click(main().newSslTlsButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
-    type(e->TxtTunnelName, "Home");
+    type(e->nameEdit, "Home");
     answers.answerMessage(Answer::Ok, std::string(kDriversText));
-    click(e->BtnUpdate);
+    click(e->submitButton);
     EXPECT_EQ(main().entries(), (std::vector<std::string>{"Home   (SSL/TLS)"}));
 
     const std::vector<std::string> listed = SplitLines(prefix.get(AdapterListPath(kConfig)));
@@ -300,25 +300,25 @@ TEST_F(EditorFlow, OnlyTheFirstListedNewAdapterIsNamed) {
 TEST_F(EditorFlow, ReopenedTunnelShowsItsFieldsAndSavesUnchangedWithoutAQuestion) {
     storeOffice1();
     const auto listBefore = certList();
-    Form1& m = startWith(ClientSettingsForm::Both);
+    MainWindow& m = startWith(ClientSettingsForm::Both);
     ASSERT_EQ(m.entries(), (std::vector<std::string>{"Office_1   (SSL/TLS)"}));
-    Form2& e = open(0);
+    SslTlsEditor& e = open(0);
 
-    EXPECT_FALSE(e.newbnclicked);
-    EXPECT_EQ(e.PreviousName, "Office_1");
-    EXPECT_TRUE(IsSetVisible(e.BtnDelete));
+    EXPECT_FALSE(e.isNew);
+    EXPECT_EQ(e.previousName, "Office_1");
+    EXPECT_TRUE(IsSetVisible(e.deleteButton));
     EXPECT_EQ(e.selectedType(), "Client");
-    EXPECT_EQ(text(e.TxtTunnelName), "Office_1");
-    EXPECT_EQ(text(e.TxtRemoteAddress), "192.0.2.10");
-    EXPECT_EQ(text(e.TxtRemotePort), "1194");
-    EXPECT_EQ(text(e.TxtCARoot), kConfig + "Office_1_CA.pem");
-    EXPECT_EQ(text(e.TxtPublicKey), kConfig + "Office_1_Publickey.pem");
-    EXPECT_EQ(text(e.TxtPrivateKey), kConfig + "Office_1_Privatekey.pem");
-    EXPECT_EQ(text(e.TxtDHParameters), "");
+    EXPECT_EQ(text(e.nameEdit), "Office_1");
+    EXPECT_EQ(text(e.remoteAddressEdit), "192.0.2.10");
+    EXPECT_EQ(text(e.remotePortEdit), "1194");
+    EXPECT_EQ(text(e.caRootEdit), kConfig + "Office_1_CA.pem");
+    EXPECT_EQ(text(e.publicKeyEdit), kConfig + "Office_1_Publickey.pem");
+    EXPECT_EQ(text(e.privateKeyEdit), kConfig + "Office_1_Privatekey.pem");
+    EXPECT_EQ(text(e.dhParametersEdit), "");
     EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
-    EXPECT_EQ(e.ActivatedValues, e.fieldValues());
+    EXPECT_EQ(e.activatedValues, e.fieldValues());
 
-    click(e.BtnUpdate);  // no question, no adapter
+    click(e.submitButton);  // no question, no adapter
     EXPECT_TRUE(answers.shown().empty());
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
@@ -331,13 +331,13 @@ TEST_F(EditorFlow, ReopenedTunnelShowsItsFieldsAndSavesUnchangedWithoutAQuestion
 TEST_F(EditorFlow, ChangesAreConfirmedAndNoTakesTheDeclinedPath) {
     storeOffice1();
     startWith(ClientSettingsForm::Both);  // without ipsec.conf
-    Form2& e = open(0);
+    SslTlsEditor& e = open(0);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    retype(e.TxtRemoteAddress, "198.51.100.7");
-    e.TxtRemotePort->clear();  // an emptied field is no change
+    retype(e.remoteAddressEdit, "198.51.100.7");
+    e.remotePortEdit->clear();  // an emptied field is no change
 
     answers.answerMessage(Answer::No, std::string(kSaveChangesText));
-    click(e.BtnUpdate);
+    click(e.submitButton);
     EXPECT_EQ(answers.shown().back().title, "Save Changes");
     EXPECT_EQ(answers.shown().back().buttons, gui::Buttons::YesNo);
     EXPECT_EQ(editor(), nullptr);
@@ -345,11 +345,11 @@ TEST_F(EditorFlow, ChangesAreConfirmedAndNoTakesTheDeclinedPath) {
     EXPECT_EQ(main().entries(), (std::vector<std::string>{"Office_1   (SSL/TLS)"})) << "rebuilt, not appended to";
 
     // Yes saves the change.
-    Form2& again = open(0);
+    SslTlsEditor& again = open(0);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
-    retype(again.TxtRemoteAddress, "198.51.100.7");
+    retype(again.remoteAddressEdit, "198.51.100.7");
     answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
-    click(again.BtnUpdate);
+    click(again.submitButton);
     EXPECT_EQ(editor(), nullptr);
     const auto lines = SplitLines(prefix.get(kConfig + "Office_1.ovpn"));
     EXPECT_EQ(lines[7], "remote 198.51.100.7");
@@ -358,15 +358,15 @@ TEST_F(EditorFlow, ChangesAreConfirmedAndNoTakesTheDeclinedPath) {
 TEST_F(EditorFlow, ValuesEditedBeforeTheWindowWasActivatedAgainAreNoChange) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
-    Form2& e = open(0);
+    SslTlsEditor& e = open(0);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    retype(e.TxtRemoteAddress, "198.51.100.7");
+    retype(e.remoteAddressEdit, "198.51.100.7");
     forms->show(main());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
     forms->show(e);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    EXPECT_EQ(e.ActivatedValues[kRemoteAddress], "198.51.100.7");
-    click(e.BtnUpdate);  // no question
+    EXPECT_EQ(e.activatedValues[kRemoteAddress], "198.51.100.7");
+    click(e.submitButton);  // no question
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(SplitLines(prefix.get(kConfig + "Office_1.ovpn"))[7], "remote 198.51.100.7");
 }
@@ -376,14 +376,14 @@ TEST_F(EditorFlow, ValuesEditedBeforeTheWindowWasActivatedAgainAreNoChange) {
 struct ComingBack {
     const char* what;
     // settle: lets the program's queued work run (the fixture's).
-    void (*leaveAndComeBack)(gui::Forms& forms, Form2& e, void (*settle)());
+    void (*leaveAndComeBack)(gui::Forms& forms, SslTlsEditor& e, void (*settle)());
 };
 
 class Activation : public EditorFlow, public ::testing::WithParamInterface<ComingBack> {};
 
 const ComingBack kComingBack[] = {
     {"FromABox",
-     [](gui::Forms& forms, Form2& e, void (*)()) {
+     [](gui::Forms& forms, SslTlsEditor& e, void (*)()) {
          // A box of the window (here one a timer closes) takes the focus for a moment.
          QMessageBox box(QMessageBox::NoIcon, "t", "x", QMessageBox::Ok);
          QTimer::singleShot(100, &box, [&box] { box.accept(); });
@@ -391,7 +391,7 @@ const ComingBack kComingBack[] = {
          forms.show(e);
      }},
     {"FromAnotherProgram",
-     [](gui::Forms&, Form2& e, void (*settle)()) {
+     [](gui::Forms&, SslTlsEditor& e, void (*settle)()) {
          QApplication::setActiveWindow(nullptr);  // another program's window is active
          settle();
          QApplication::setActiveWindow(&e);
@@ -401,15 +401,15 @@ const ComingBack kComingBack[] = {
 TEST_P(Activation, ComingBackIsNoActivation) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
-    Form2& e = open(0);
+    SslTlsEditor& e = open(0);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-    retype(e.TxtRemoteAddress, "198.51.100.7");
+    retype(e.remoteAddressEdit, "198.51.100.7");
     GetParam().leaveAndComeBack(*forms, e, &EditorFlow::settle);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
     settle();
-    EXPECT_EQ(e.ActivatedValues[kRemoteAddress], "192.0.2.10");
+    EXPECT_EQ(e.activatedValues[kRemoteAddress], "192.0.2.10");
     answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
-    click(e.BtnUpdate);
+    click(e.submitButton);
     EXPECT_EQ(editor(), nullptr);
 }
 
@@ -423,23 +423,23 @@ TEST_F(EditorFlow, AnSslTlsEntryOpensWhileTheIpsecEditorIsOpen) {
     prefix.put(kInst + "\\ipsec\\ipsec.conf", "conn tokyo\r\n right=192.0.2.1\r\n pfs=No\r\n\r\n");
     startWith(ClientSettingsForm::Both);
     ASSERT_EQ(main().entries(), (std::vector<std::string>{"tokyo   (IPsec)", "Office_1   (SSL/TLS)"}));
-    doubleClick(main().LBTunnels, 0);
-    ASSERT_NE(forms->find<gui::Form4>(), nullptr);
-    Form2& e = open(1);
-    EXPECT_EQ(forms->find<gui::Form4>(), nullptr);
-    EXPECT_EQ(text(e.TxtTunnelName), "Office_1");
-    EXPECT_EQ(text(e.TxtRemoteAddress), "192.0.2.10");
+    doubleClick(main().tunnelList, 0);
+    ASSERT_NE(forms->find<gui::IpsecEditor>(), nullptr);
+    SslTlsEditor& e = open(1);
+    EXPECT_EQ(forms->find<gui::IpsecEditor>(), nullptr);
+    EXPECT_EQ(text(e.nameEdit), "Office_1");
+    EXPECT_EQ(text(e.remoteAddressEdit), "192.0.2.10");
     EXPECT_TRUE(answers.shown().empty());
 }
 
 TEST_F(EditorFlow, RenameMovesTheSetAndNamesAnAdapter) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
-    Form2& e = open(0);
-    retype(e.TxtTunnelName, "Branch (2)");
+    SslTlsEditor& e = open(0);
+    retype(e.nameEdit, "Branch (2)");
     answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
     answers.answerMessage(Answer::Ok, std::string(kDriversText));
-    click(e.BtnUpdate);
+    click(e.submitButton);
 
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(main().entries(), (std::vector<std::string>{"Branch__2_"}));
@@ -478,19 +478,19 @@ TEST_P(Overwrite, NewTunnelUnderATakenName) {
     prefix.put(SetFilePath(kConfig, "Office_1", kDhSuffix), "old DH\r\n");
     const std::string storedCa = SetFilePath(kConfig, "Office_1", kCaSuffix);
     startWith(ClientSettingsForm::SslTlsOnly);
-    click(main().BTNnewopenvpn1);
-    Form2* e = editor();
+    click(main().newSslTlsOnlyButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
-    e->CboxTunnelType->setCurrentIndex(e->CboxTunnelType->findText("Client_bridged"));
-    type(e->TxtTunnelName, "Office 1");
-    type(e->TxtRemoteAddress, "203.0.113.5");
+    e->tunnelTypeBox->setCurrentIndex(e->tunnelTypeBox->findText("Client_bridged"));
+    type(e->nameEdit, "Office 1");
+    type(e->remoteAddressEdit, "203.0.113.5");
     // The CA box names the stored CA file itself (spelt with a doubled separator):
     // it is neither removed nor copied.
-    e->TxtCARoot->setText(QString::fromStdString(kConfig + "\\Office_1_CA.pem"));
-    browse(e->BtnPublicKey, kDh);  // another file for the public key
+    e->caRootEdit->setText(QString::fromStdString(kConfig + "\\Office_1_CA.pem"));
+    browse(e->publicKeyButton, kDh);  // another file for the public key
 
     answers.answerMessage(c.answer, std::string(kOverwriteText));
-    click(e->BtnUpdate);
+    click(e->submitButton);
     const auto& asked = answers.shown().back();
     EXPECT_EQ(asked.title, "Warning");
     EXPECT_EQ(asked.buttons, gui::Buttons::YesNoCancel);
@@ -498,7 +498,7 @@ TEST_P(Overwrite, NewTunnelUnderATakenName) {
 
     EXPECT_EQ(editor() != nullptr, c.editorStays);
     if (c.editorStays) {
-        EXPECT_EQ(text(editor()->TxtTunnelName), "Office_1");
+        EXPECT_EQ(text(editor()->nameEdit), "Office_1");
     }
     EXPECT_EQ(prefix.get(storedCa), "CA certificate\r\n");
     if (c.replaced) {
@@ -525,18 +525,18 @@ TEST_F(EditorFlow, RenameOntoAnotherStoredTunnelAsksTheOverwriteQuestion) {
     prefix.put(SetFilePath(kConfig, "Home", kCaSuffix), "home CA\r\n");
     startWith(ClientSettingsForm::SslTlsOnly);
     ASSERT_EQ(main().entries(), (std::vector<std::string>{"Home", "Office_1"}));
-    Form2& e = open(1);
-    retype(e.TxtTunnelName, "Home");
+    SslTlsEditor& e = open(1);
+    retype(e.nameEdit, "Home");
     answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
     answers.answerMessage(Answer::Cancel, std::string(kOverwriteText));
-    click(e.BtnUpdate);
+    click(e.submitButton);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(file("Home", kCaSuffix), "home CA\r\n");
     EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
 
     answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
     answers.answerMessage(Answer::Yes, std::string(kOverwriteText));
-    click(editor()->BtnUpdate);
+    click(editor()->submitButton);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(main().entries(), (std::vector<std::string>{"Home"}));
     EXPECT_EQ(file("Home", kCaSuffix), "CA certificate\r\n");
@@ -548,16 +548,16 @@ TEST_F(EditorFlow, RenameOntoAnotherStoredTunnelAsksTheOverwriteQuestion) {
 TEST_F(EditorFlow, AHiddenFieldsFileIsStillCopied) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
-    Form2& e = open(0);
-    e.CboxTunnelType->setCurrentIndex(e.CboxTunnelType->findText("Peer_TLS"));
-    ASSERT_TRUE(IsSetVisible(e.BtnDHParameters));
-    browse(e.BtnDHParameters, kDh);
-    e.CboxTunnelType->setCurrentIndex(e.CboxTunnelType->findText("Client"));
-    EXPECT_FALSE(IsSetVisible(e.TxtDHParameters));
-    EXPECT_EQ(text(e.TxtDHParameters), kDh) << "hiding a field keeps its text";
+    SslTlsEditor& e = open(0);
+    e.tunnelTypeBox->setCurrentIndex(e.tunnelTypeBox->findText("Peer_TLS"));
+    ASSERT_TRUE(IsSetVisible(e.dhParametersButton));
+    browse(e.dhParametersButton, kDh);
+    e.tunnelTypeBox->setCurrentIndex(e.tunnelTypeBox->findText("Client"));
+    EXPECT_FALSE(IsSetVisible(e.dhParametersEdit));
+    EXPECT_EQ(text(e.dhParametersEdit), kDh) << "hiding a field keeps its text";
 
     answers.answerMessage(Answer::Yes, std::string(kSaveChangesText));
-    click(e.BtnUpdate);
+    click(e.submitButton);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(file("Office_1", kDhSuffix), "DH parameters\r\n");
     EXPECT_EQ(certList().back(), SetFilePath(kConfig, "Office_1", kDhSuffix));
@@ -566,58 +566,58 @@ TEST_F(EditorFlow, AHiddenFieldsFileIsStillCopied) {
 
 TEST_F(EditorFlow, KeyFilterAndTypingLimitsActOnTypedKeysOnly) {
     startWith(ClientSettingsForm::SslTlsOnly);
-    click(main().BTNnewopenvpn1);
-    Form2* e = editor();
+    click(main().newSslTlsOnlyButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
 
-    e->TxtRemotePort->clear();
-    type(e->TxtRemotePort, "1a.9-");
-    EXPECT_EQ(text(e->TxtRemotePort), "1.9");
-    QTest::keyClick(e->TxtRemotePort, Qt::Key_Backspace);
-    EXPECT_EQ(text(e->TxtRemotePort), "1.");
-    type(e->TxtRemotePort, "23456");
-    EXPECT_EQ(text(e->TxtRemotePort), "1.234") << "at most five characters";
-    type(e->TxtRemoteAddress, QStringLiteral("10.0.x0.1 "));
+    e->remotePortEdit->clear();
+    type(e->remotePortEdit, "1a.9-");
+    EXPECT_EQ(text(e->remotePortEdit), "1.9");
+    QTest::keyClick(e->remotePortEdit, Qt::Key_Backspace);
+    EXPECT_EQ(text(e->remotePortEdit), "1.");
+    type(e->remotePortEdit, "23456");
+    EXPECT_EQ(text(e->remotePortEdit), "1.234") << "at most five characters";
+    type(e->remoteAddressEdit, QStringLiteral("10.0.x0.1 "));
     QKeyEvent eacute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
-    QApplication::sendEvent(e->TxtRemoteAddress, &eacute);
-    EXPECT_EQ(text(e->TxtRemoteAddress), "10.0.0.1");
+    QApplication::sendEvent(e->remoteAddressEdit, &eacute);
+    EXPECT_EQ(text(e->remoteAddressEdit), "10.0.0.1");
     // Select all, then a digit: shortcuts pass the filter.
-    QTest::keyClick(e->TxtRemoteAddress, Qt::Key_A, Qt::ControlModifier);
-    type(e->TxtRemoteAddress, "7");
-    EXPECT_EQ(text(e->TxtRemoteAddress), "7");
+    QTest::keyClick(e->remoteAddressEdit, Qt::Key_A, Qt::ControlModifier);
+    type(e->remoteAddressEdit, "7");
+    EXPECT_EQ(text(e->remoteAddressEdit), "7");
     // The endpoints are not filtered.
-    type(e->TxtLocalEndPoint, "10.8.0.1 peer-a");
-    EXPECT_EQ(text(e->TxtLocalEndPoint), "10.8.0.1 peer-a");
+    type(e->localEndPointEdit, "10.8.0.1 peer-a");
+    EXPECT_EQ(text(e->localEndPointEdit), "10.8.0.1 peer-a");
 
-    type(e->TxtTunnelName, QString(60, QLatin1Char('n')));
-    EXPECT_EQ(e->TxtTunnelName->text().size(), 50);
+    type(e->nameEdit, QString(60, QLatin1Char('n')));
+    EXPECT_EQ(e->nameEdit->text().size(), 50);
 }
 
 TEST_F(EditorFlow, LongerValuesOfAStoredTunnelAreNeitherCutNorFiltered) {
     const std::string name(55, 'n');
     prefix.put(kConfig + name + ".ovpn", "# Tunnel type: Client_bridged\r\nremote vpn.example.org 1194\r\n");
     startWith(ClientSettingsForm::SslTlsOnly);
-    Form2& e = open(0);
-    EXPECT_EQ(text(e.TxtTunnelName), name);
-    EXPECT_EQ(text(e.TxtRemoteAddress), "vpn.example.org 1194");
-    type(e.TxtRemoteAddress, "9");
-    EXPECT_EQ(text(e.TxtRemoteAddress), "vpn.example.org 1194") << "typing stops at the limit";
-    QTest::keyClick(e.TxtRemoteAddress, Qt::Key_Backspace);
-    EXPECT_EQ(text(e.TxtRemoteAddress), "vpn.example.org 119") << "a long text can still be shortened";
+    SslTlsEditor& e = open(0);
+    EXPECT_EQ(text(e.nameEdit), name);
+    EXPECT_EQ(text(e.remoteAddressEdit), "vpn.example.org 1194");
+    type(e.remoteAddressEdit, "9");
+    EXPECT_EQ(text(e.remoteAddressEdit), "vpn.example.org 1194") << "typing stops at the limit";
+    QTest::keyClick(e.remoteAddressEdit, Qt::Key_Backspace);
+    EXPECT_EQ(text(e.remoteAddressEdit), "vpn.example.org 119") << "a long text can still be shortened";
 }
 
 // Pasted text passes the key filter as typed text does, by Ctrl+V or the menu.
 TEST_F(EditorFlow, PastedTextIsFilteredLikeTypedText) {
     startWith(ClientSettingsForm::SslTlsOnly);
-    click(main().BTNnewopenvpn1);
-    Form2* e = editor();
+    click(main().newSslTlsOnlyButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
     struct Case { const char* what; QLineEdit* box; const char* clip, *want; bool shortcut; } cases[] = {
-        {"letters by Ctrl+V", e->TxtRemoteAddress, "abc", "", true},
-        {"mixed by Ctrl+V", e->TxtRemoteAddress, "10.a0.0.1 x", "10.0.0.1", true},
-        {"mixed by the menu's paste", e->TxtRemoteAddress, "1x9\u00e9.2", "19.2", false},
-        {"port, then the typing limit", e->TxtRemotePort, "p1o2r3t4:56", "12345", true},
-        {"endpoints are not filtered", e->TxtLocalEndPoint, "peer a", "peer a", true},
+        {"letters by Ctrl+V", e->remoteAddressEdit, "abc", "", true},
+        {"mixed by Ctrl+V", e->remoteAddressEdit, "10.a0.0.1 x", "10.0.0.1", true},
+        {"mixed by the menu's paste", e->remoteAddressEdit, "1x9\u00e9.2", "19.2", false},
+        {"port, then the typing limit", e->remotePortEdit, "p1o2r3t4:56", "12345", true},
+        {"endpoints are not filtered", e->localEndPointEdit, "peer a", "peer a", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -635,24 +635,24 @@ TEST_F(EditorFlow, PastedTextIsFilteredLikeTypedText) {
 TEST_F(EditorFlow, BoxesTheLoadDoesNotFillStayAsTheyWere) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
-    Form2& e = open(0);
-    e.TxtLocalEndPoint->setText(QStringLiteral("\u03a9x"));
-    e.TxtDHParameters->setText(QStringLiteral("C:\\\u0444.pem"));
-    Form2& again = open(0);
+    SslTlsEditor& e = open(0);
+    e.localEndPointEdit->setText(QStringLiteral("\u03a9x"));
+    e.dhParametersEdit->setText(QStringLiteral("C:\\\u0444.pem"));
+    SslTlsEditor& again = open(0);
     ASSERT_EQ(&again, &e);
-    EXPECT_EQ(e.TxtLocalEndPoint->text(), QStringLiteral("\u03a9x"));
-    EXPECT_EQ(e.TxtDHParameters->text(), QStringLiteral("C:\\\u0444.pem"));
-    EXPECT_EQ(text(e.TxtRemoteAddress), "192.0.2.10");
+    EXPECT_EQ(e.localEndPointEdit->text(), QStringLiteral("\u03a9x"));
+    EXPECT_EQ(e.dhParametersEdit->text(), QStringLiteral("C:\\\u0444.pem"));
+    EXPECT_EQ(text(e.remoteAddressEdit), "192.0.2.10");
 }
 
 TEST_F(EditorFlow, TextTheCodePageCannotHoldIsRefusedBeforeAnythingIsWritten) {
     startWith(ClientSettingsForm::SslTlsOnly);
-    click(main().BTNnewopenvpn1);
-    Form2* e = editor();
+    click(main().newSslTlsOnlyButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
-    e->TxtTunnelName->setText(QStringLiteral("Офис"));
+    e->nameEdit->setText(QStringLiteral("Офис"));
     answers.answerMessage(Answer::Ok, "Tunnel Name holds a character that cannot be stored");
-    click(e->BtnUpdate);
+    click(e->submitButton);
     ASSERT_NE(editor(), nullptr);
     EXPECT_TRUE(AdapterNames().empty());
     EXPECT_FALSE(prefix.exists(CertListPath(kConfig)));
@@ -662,23 +662,23 @@ TEST_F(EditorFlow, ADevicesNameIsRefusedBeforeAnyQuestionOrChange) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
     // A new tunnel: nothing installed, nothing written, the window stays.
-    click(main().BTNnewopenvpn1);
-    Form2* e = editor();
+    click(main().newSslTlsOnlyButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
-    type(e->TxtTunnelName, "nul");
+    type(e->nameEdit, "nul");
     answers.answerMessage(Answer::Ok, "Tunnel Name \"nul\" is a name Windows keeps for a device");
-    click(e->BtnUpdate);
+    click(e->submitButton);
     ASSERT_EQ(editor(), e);
     EXPECT_TRUE(e->isVisible());
     EXPECT_TRUE(AdapterNames().empty());
     EXPECT_FALSE(prefix.exists(kConfig + "nul.ovpn"));
-    click(e->BTNClose);
+    click(e->closeButton);
 
     // A stored tunnel renamed to one: refused before "save the changes?".
-    Form2& stored = open(0);
-    retype(stored.TxtTunnelName, "COM1");
+    SslTlsEditor& stored = open(0);
+    retype(stored.nameEdit, "COM1");
     answers.answerMessage(Answer::Ok, "Tunnel Name \"COM1\" is a name Windows keeps for a device");
-    click(stored.BtnUpdate);
+    click(stored.submitButton);
     EXPECT_EQ(editor(), &stored);
     EXPECT_EQ(prefix.get(kConfig + "Office_1.ovpn"), kOffice1File);
     EXPECT_FALSE(prefix.exists(kConfig + "COM1.ovpn"));
@@ -691,12 +691,12 @@ TEST_F(EditorFlow, MissingBatchFilesAreReportedNamingThemAndTheTunnelIsStillSave
     std::filesystem::remove(prefix.native(installer));
     startWith(ClientSettingsForm::SslTlsOnly);
     answers.answerMessage(Answer::Ok, "The batch file does not exist: " + lister);
-    click(main().BTNnewopenvpn1);
+    click(main().newSslTlsOnlyButton);
     ASSERT_NE(editor(), nullptr);
-    type(editor()->TxtTunnelName, "Office");
+    type(editor()->nameEdit, "Office");
     answers.answerMessage(Answer::Ok, "The batch file does not exist: " + installer);
     answers.answerMessage(Answer::Ok, "The batch file does not exist: " + lister);
-    click(editor()->BtnUpdate);
+    click(editor()->submitButton);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_TRUE(prefix.exists(kConfig + "Office.ovpn"));
     for (const auto& shown : answers.shown()) EXPECT_NE(shown.text, kDriversText) << "no installer: nothing to wait for";
@@ -713,14 +713,14 @@ TEST_F(EditorFlow, AFailingAdapterInstallerIsReportedAndTheTunnelIsStillSaved) {
     std::filesystem::permissions(prefix.native(installer), std::filesystem::perms::owner_all);
 #endif
     startWith(ClientSettingsForm::SslTlsOnly);
-    click(main().BTNnewopenvpn1);
+    click(main().newSslTlsOnlyButton);
     ASSERT_NE(editor(), nullptr);
-    type(editor()->TxtTunnelName, "Office");
+    type(editor()->nameEdit, "Office");
     answers.awaitAdapter = false;
     answers.answerMessage(Answer::Ok, std::string(kDriversText));
     answers.answerMessage(Answer::Ok, "The batch file failed with exit code 2: " + installer +
                                           "\n\nIts last output:\naddtap: the driver was refused");
-    click(editor()->BtnUpdate);
+    click(editor()->submitButton);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_TRUE(prefix.exists(kConfig + "Office.ovpn"));
     EXPECT_TRUE(AdapterNames().empty());
@@ -728,9 +728,9 @@ TEST_F(EditorFlow, AFailingAdapterInstallerIsReportedAndTheTunnelIsStillSaved) {
 
 TEST_F(EditorFlow, EmptyNameSavesNothingAndKeepsTheEditor) {
     startWith(ClientSettingsForm::SslTlsOnly);
-    click(main().BTNnewopenvpn1);
+    click(main().newSslTlsOnlyButton);
     ASSERT_NE(editor(), nullptr);
-    click(editor()->BtnUpdate);
+    click(editor()->submitButton);
     EXPECT_NE(editor(), nullptr);
     EXPECT_TRUE(answers.shown().empty());
     EXPECT_TRUE(AdapterNames().empty());
@@ -754,9 +754,9 @@ TEST_P(Delete, AsksThenRebuildsTheMainWindowAndClosesTheEditor) {
     prefix.put(SetFilePath(kConfig, "Office_1", kDhSuffix), "DH\r\n");
     const auto listBefore = certList();
     startWith(ClientSettingsForm::Both);
-    Form2& e = open(0);
+    SslTlsEditor& e = open(0);
     answers.answerMessage(c.answer);
-    click(e.BtnDelete);
+    click(e.deleteButton);
 
     const auto& asked = answers.shown().back();
     EXPECT_EQ(asked.text, "Do you really want to delete tunnel: Office_1");
@@ -778,12 +778,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, Delete, ::testing::ValuesIn(kDeleteCases),
 TEST_F(EditorFlow, DeleteOfANameWithoutATunnelDoesNothing) {
     storeOffice1();
     startWith(ClientSettingsForm::SslTlsOnly);
-    Form2& e = open(0);
+    SslTlsEditor& e = open(0);
     // Taken as typed: no such file. A wild card names no tunnel either, though files match it.
     for (const char* name : {"Office 1", "Off*", "Office?1", "*"}) {
         SCOPED_TRACE(name);
-        retype(e.TxtTunnelName, name);
-        click(e.BtnDelete);
+        retype(e.nameEdit, name);
+        click(e.deleteButton);
         EXPECT_EQ(editor(), &e);
         EXPECT_TRUE(answers.shown().empty());
         EXPECT_TRUE(prefix.exists(kConfig + "Office_1.ovpn"));
@@ -794,22 +794,22 @@ TEST_F(EditorFlow, DeleteOfANameWithoutATunnelDoesNothing) {
 
 TEST_F(EditorFlow, TypeWhoseTemplateVanishedIsToldAndNothingIsSaved) {
     startWith(ClientSettingsForm::SslTlsOnly);
-    click(main().BTNnewopenvpn1);
-    Form2* e = editor();
+    click(main().newSslTlsOnlyButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
     std::filesystem::remove(prefix.native(kTemplates + "Client_bridged.ovpn"));
     std::filesystem::remove(prefix.native(kTemplates + "Client.ovpn"));
 
     answers.answerMessage(Answer::Ok, "The template of the tunnel type Client_bridged does not exist: " + kTemplates +
                                           "Client_bridged.ovpn");
-    e->CboxTunnelType->setCurrentIndex(e->CboxTunnelType->findText("Client_bridged"));
+    e->tunnelTypeBox->setCurrentIndex(e->tunnelTypeBox->findText("Client_bridged"));
     EXPECT_TRUE(Visible(*e).empty());
 
     answers.answerMessage(Answer::Ok, "Client does not exist");  // said again when that type is chosen
-    e->CboxTunnelType->setCurrentIndex(e->CboxTunnelType->findText("Client"));
-    type(e->TxtTunnelName, "Office");
+    e->tunnelTypeBox->setCurrentIndex(e->tunnelTypeBox->findText("Client"));
+    type(e->nameEdit, "Office");
     answers.answerMessage(Answer::Ok, "The tunnel was not saved");
-    click(e->BtnUpdate);
+    click(e->submitButton);
     EXPECT_NE(editor(), nullptr);
     EXPECT_FALSE(prefix.exists(kConfig + "Office.ovpn"));
     EXPECT_TRUE(AdapterNames().empty()) << "nothing ran before the check";
@@ -819,23 +819,23 @@ TEST_F(EditorFlow, TemplateFolderTypesAndTheirProblems) {
     prefix.put(kTemplates + "x.y", "");               // shorter than five characters
     prefix.put(kTemplates + "README.txt", "notes");   // not named type + ".ovpn"
     startWith(ClientSettingsForm::SslTlsOnly);
-    click(main().BTNnewopenvpn1);
+    click(main().newSslTlsOnlyButton);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(editor()->tunnelTypes(),
               (std::vector<std::string>{"Client", "Client_bridged", "Peer_static_key", "Peer_TLS"}));
-    click(editor()->BTNClose);
+    click(editor()->closeButton);
     EXPECT_EQ(editor(), nullptr);
 
     std::filesystem::remove_all(prefix.native(kTemplates));
     prefix.mkdir(kTemplates);
     answers.answerMessage(Answer::Ok, "No tunnel templates were found in " + kTemplates);
-    click(main().BTNnewopenvpn1);
+    click(main().newSslTlsOnlyButton);
     ASSERT_NE(editor(), nullptr);
     EXPECT_TRUE(editor()->isVisible());
     EXPECT_TRUE(Visible(*editor()).empty());
-    type(editor()->TxtTunnelName, "Office");
+    type(editor()->nameEdit, "Office");
     answers.answerMessage(Answer::Ok, "There is no tunnel type to choose");
-    click(editor()->BtnUpdate);
+    click(editor()->submitButton);
     EXPECT_NE(editor(), nullptr);
 }
 
@@ -864,21 +864,21 @@ TEST_P(Unopenable, IsToldAndLeavesNoHiddenEditor) {
     if (c.tunnelFile.empty()) std::filesystem::remove(prefix.native(kConfig + "Office_1.ovpn"));
     else prefix.put(kConfig + "Office_1.ovpn", c.tunnelFile);
     if (!c.message.empty()) answers.answerMessage(Answer::Ok, c.message);
-    doubleClick(main().LBTunnels, 0);
+    doubleClick(main().tunnelList, 0);
     EXPECT_EQ(answers.shown().size(), c.message.empty() ? 0u : 1u);
     EXPECT_EQ(editor(), nullptr);
 
     // An editor that is open already stays as it was.
-    click(main().BTNNEWOP);
-    Form2* e = editor();
+    click(main().newSslTlsButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
-    type(e->TxtTunnelName, "Draft");
+    type(e->nameEdit, "Draft");
     if (!c.message.empty()) answers.answerMessage(Answer::Ok, c.message);
-    doubleClick(main().LBTunnels, 0);
+    doubleClick(main().tunnelList, 0);
     ASSERT_EQ(editor(), e);
-    EXPECT_EQ(text(e->TxtTunnelName), "Draft");
-    EXPECT_TRUE(e->newbnclicked);
-    EXPECT_FALSE(IsSetVisible(e->BtnDelete));
+    EXPECT_EQ(text(e->nameEdit), "Draft");
+    EXPECT_TRUE(e->isNew);
+    EXPECT_FALSE(IsSetVisible(e->deleteButton));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Unopenable, ::testing::ValuesIn(kUnopenableCases),
@@ -888,23 +888,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Unopenable, ::testing::ValuesIn(kUnopenableCases
 
 TEST_F(EditorFlow, EveryControlHasItsNameAndAnAccessibleName) {
     startWith(ClientSettingsForm::SslTlsOnly);
-    click(main().BTNnewopenvpn1);
-    Form2* e = editor();
+    click(main().newSslTlsOnlyButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->windowTitle(), "Varnook Velquist Client");
-    EXPECT_EQ(e->Label12->text(), "SSL/TLS Tunnel Configuration");
+    EXPECT_EQ(e->headingLabel->text(), "SSL/TLS Tunnel Configuration");
     const std::pair<QWidget*, const char*> named[] = {
-        {e->CboxTunnelType, "Tunnel Type"},      {e->TxtTunnelName, "Tunnel Name"},
-        {e->TxtRemoteAddress, "Remote Address"}, {e->TxtRemotePort, "Remote Port"},
-        {e->TxtLocalEndPoint, "Local Endpoint"}, {e->TxtRemoteEndPoint, "Remote Endpoint"},
-        {e->TxtCARoot, "Upload CA Root"},        {e->TxtPublicKey, "Upload Public Key"},
-        {e->TxtPrivateKey, "Upload Private Key"}, {e->TxtDHParameters, "Upload DH Parameters"},
-        {e->BtnCARoot, "BROWSE"},                {e->BtnHelp, "HELP"},
-        {e->BtnDelete, "DELETE"},                {e->BtnUpdate, "SUBMIT"},
-        {e->BTNClose, "CLOSE"}};
+        {e->tunnelTypeBox, "Tunnel Type"},      {e->nameEdit, "Tunnel Name"},
+        {e->remoteAddressEdit, "Remote Address"}, {e->remotePortEdit, "Remote Port"},
+        {e->localEndPointEdit, "Local Endpoint"}, {e->remoteEndPointEdit, "Remote Endpoint"},
+        {e->caRootEdit, "Upload CA Root"},        {e->publicKeyEdit, "Upload Public Key"},
+        {e->privateKeyEdit, "Upload Private Key"}, {e->dhParametersEdit, "Upload DH Parameters"},
+        {e->caRootButton, "BROWSE"},                {e->helpButton, "HELP"},
+        {e->deleteButton, "DELETE"},                {e->submitButton, "SUBMIT"},
+        {e->closeButton, "CLOSE"}};
     for (const auto& [w, name] : named) EXPECT_EQ(w->accessibleName().toStdString(), name) << w->objectName().toStdString();
     for (QLabel* l : e->findChildren<QLabel*>()) EXPECT_EQ(l->accessibleName(), l->text());
-    EXPECT_EQ(e->BtnDHParameters->accessibleDescription(), "Upload DH Parameters");
+    EXPECT_EQ(e->dhParametersButton->accessibleDescription(), "Upload DH Parameters");
 }
 
 // ---------------------------------------------------------------- pictures for review
@@ -918,29 +918,29 @@ TEST_F(EditorFlow, Screenshots) {
         QTest::qWait(200);
         ASSERT_TRUE(w->grab().save(QString::fromLocal8Bit(dir) + "/" + QString::fromStdString(name) + ".png")) << name;
     };
-    click(main().BTNNEWOP);
-    Form2* e = editor();
+    click(main().newSslTlsButton);
+    SslTlsEditor* e = editor();
     ASSERT_NE(e, nullptr);
-    type(e->TxtTunnelName, "Branch Amsterdam");
-    type(e->TxtRemoteAddress, "198.51.100.20");
-    type(e->TxtLocalEndPoint, "10.8.0.1");
-    type(e->TxtRemoteEndPoint, "10.8.0.2");
-    e->TxtCARoot->setText(QString::fromStdString(kCa));
-    e->TxtPublicKey->setText(QString::fromStdString(kPub));
-    e->TxtPrivateKey->setText(QString::fromStdString(kKey));
-    e->TxtDHParameters->setText(QString::fromStdString(kDh));
+    type(e->nameEdit, "Branch Amsterdam");
+    type(e->remoteAddressEdit, "198.51.100.20");
+    type(e->localEndPointEdit, "10.8.0.1");
+    type(e->remoteEndPointEdit, "10.8.0.2");
+    e->caRootEdit->setText(QString::fromStdString(kCa));
+    e->publicKeyEdit->setText(QString::fromStdString(kPub));
+    e->privateKeyEdit->setText(QString::fromStdString(kKey));
+    e->dhParametersEdit->setText(QString::fromStdString(kDh));
     for (const std::string& t : e->tunnelTypes()) {
-        e->CboxTunnelType->setCurrentIndex(e->CboxTunnelType->findText(QString::fromStdString(t)));
+        e->tunnelTypeBox->setCurrentIndex(e->tunnelTypeBox->findText(QString::fromStdString(t)));
         save(e, "editor_new_" + t);
     }
-    click(e->BTNClose);
+    click(e->closeButton);
     open(0);
     save(editor(), "editor_stored_Office_1");
-    click(editor()->BTNClose);
+    click(editor()->closeButton);
 
     std::filesystem::remove_all(prefix.native(kTemplates));
     answers.answerMessage(Answer::Ok, "No tunnel templates were found");
-    click(main().BTNNEWOP);
+    click(main().newSslTlsButton);
     save(editor(), "editor_no_templates");
 }
 

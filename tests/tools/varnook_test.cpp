@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/install_paths.h"
+#include "client/install_paths.h"
 #include "common/registry_helpers.h"
 #include "common/text_lines.h"
 #include "platform/codepage.h"
@@ -32,7 +32,7 @@
 
 #include "platform/win/win32.h"  // GetACP
 #else
-#include "app/sample_installation.h"
+#include "client/sample_installation.h"
 #endif
 
 #ifdef VVC_WITH_ZIP
@@ -112,10 +112,10 @@ protected:
         work_ = (prefix_->root() / "work").string() + "/";
         fs::create_directories(work_);
 #endif
-        Frompath = ReadFrompath();
-        const OtherInstallPaths other = ReadOtherInstallPaths();
-        config = other.path;
-        templates = other.templates;
+        clientDir = ReadClientDir();
+        const InstallPaths other = ReadInstallPaths();
+        config = other.configDir;
+        templates = other.templateDir;
         platform::WriteFileAtomic(templates + "Test.ovpn", kTemplate);
     }
 
@@ -163,7 +163,7 @@ protected:
     }
     bool exists(const std::string& programPath) const { return get(programPath) != "<missing>"; }
     std::vector<std::string> configFiles() const { return platform::ListNormalFiles(config + "*"); }
-    std::string conf() const { return get(Frompath + "\\ipsec\\ipsec.conf"); }
+    std::string conf() const { return get(clientDir + "\\ipsec\\ipsec.conf"); }
 
     // A secret file readable by its owner only.
     std::string secretFile(const std::string& name, const std::string& bytes) const {
@@ -188,7 +188,7 @@ protected:
         EXPECT_EQ(r.out, "added ssltls Office_1\n");
     }
 
-    std::string Frompath, config, templates;
+    std::string clientDir, config, templates;
 
 private:
 #ifdef _WIN32
@@ -332,7 +332,7 @@ TEST_F(Varnook, AddSslTlsWritesTheTunnelAndItsCertificateSet) {
 TEST_F(Varnook, TheClientsKeyIsFoundInThe32BitRegistryView) {
     const std::string key = "HKLM\\SOFTWARE\\OpenVPN-GUI";
     const std::string reg = "C:\\windows\\system32\\reg.exe";
-    const std::string config32 = Frompath + "\\config32";
+    const std::string config32 = clientDir + "\\config32";
     platform::CreateDirectory(config32);
     ASSERT_EQ(platform::RegDeleteTree(RegRoot::LocalMachine, "SOFTWARE\\OpenVPN-GUI"), platform::kErrorSuccess);
     struct Cleanup {
@@ -340,13 +340,13 @@ TEST_F(Varnook, TheClientsKeyIsFoundInThe32BitRegistryView) {
         ~Cleanup() { RunProcess(reg, {"delete", key, "/f", "/reg:32"}); }
     } cleanup{reg, key};
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"inst_dir", Frompath}, {"config_dir", config32}, {"template_dir", templates.substr(0, templates.size() - 1)}}) {
+             {"inst_dir", clientDir}, {"config_dir", config32}, {"template_dir", templates.substr(0, templates.size() - 1)}}) {
         const ProcessResult added = RunProcess(reg, {"add", key, "/v", name, "/d", value, "/f", "/reg:32"});
         ASSERT_EQ(added.code, 0) << added.err;
     }
     ASSERT_NE(RunProcess(reg, {"query", key, "/reg:64"}).code, 0) << "the key is in the 32-bit view only";
 
-    EXPECT_EQ(ReadOtherInstallPaths().path, config32 + "\\");
+    EXPECT_EQ(ReadInstallPaths().configDir, config32 + "\\");
     addOffice1();
     EXPECT_EQ(get(config32 + "\\Office_1.ovpn"), kOffice1);
     EXPECT_EQ(get(config + "Office_1.ovpn"), "<missing>");
@@ -641,7 +641,7 @@ TEST_F(Varnook, AddIpsecTakesTheEditorsDefaultsAndShowsOnlyItsOwnValues) {
               "pfs: yes\npsk-set: yes\n");
 
     // A section written before, with empty network and PFS lines, keeps to itself.
-    platform::WriteFileAtomic(Frompath + "\\ipsec\\ipsec.conf",
+    platform::WriteFileAtomic(clientDir + "\\ipsec\\ipsec.conf",
                               Crlf({"conn old", " left=%any", " right=192.0.2.1", " rightsubnet=10.0.0.0/8",
                                     " presharedkey=k", " network=", " auto=start", " pfs=", "", "conn next",
                                     " right=198.51.100.9", " network=lan", " pfs=No", ""}));
@@ -733,7 +733,7 @@ TEST_F(Varnook, AMissingTunnelHasItsOwnExitCode) {
     // With --json an error is one JSON object on standard error.
     ProcessResult r = run({"delete", "Nope", "--kind", "ipsec", "--json"});
     EXPECT_EQ(r.code, 4);
-    EXPECT_EQ(r.err, "{\"error\":\"there is no IPsec tunnel Nope in " + JsonEscaped(Frompath) +
+    EXPECT_EQ(r.err, "{\"error\":\"there is no IPsec tunnel Nope in " + JsonEscaped(clientDir) +
                          "\\\\ipsec\\\\ipsec.conf\",\"code\":4}\n");
     r = run({"list", "--colour", "--json"});
     EXPECT_EQ(r.code, 2);
@@ -828,7 +828,7 @@ protected:
         std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
         std::vector<std::string> all = configFiles();
         for (std::string& f : all) f = config + f;
-        all.push_back(Frompath + "\\ipsec\\ipsec.conf");
+        all.push_back(clientDir + "\\ipsec\\ipsec.conf");
         for (const std::string& f : all)
             if (exists(f)) files[f] = {get(f), fs::last_write_time(platform::NativePath(f))};
         return files;
@@ -1010,7 +1010,7 @@ TEST_F(Varnook, ParallelRunsLoseNoTunnel) {
     EXPECT_EQ(tunnelFiles, ssl);
     for (int r = 0; r < kRounds; ++r)
         EXPECT_TRUE(Contains(get(config + "replace" + std::to_string(r) + ".ovpn"), "remote 192.0.2.20")) << r;
-    EXPECT_FALSE(exists(Frompath + "\\ipsec\\ipsec.dll")) << "no scratch file is left";
+    EXPECT_FALSE(exists(clientDir + "\\ipsec\\ipsec.dll")) << "no scratch file is left";
 }
 
 // ---------------------------------------------------------------- export, import
@@ -1192,21 +1192,21 @@ TEST_F(Varnook, FailingBatchFilesFailTheCommandWithTheirOutput) {
     addOffice1();
     const std::string imagePathKey = "SYSTEM\\CurrentControlSet\\Services\\SSLTLS";
     struct Case {
-        const char* file;  // below Frompath
+        const char* file;  // below clientDir
         std::vector<std::string> args;
     } cases[] = {
         {"\\ipsec\\startipsec.bat", {"start-ipsec"}},
         {"\\bin\\SSLTLSserstart.bat", {"set-service", "Office_1", "--kind", "ssltls"}},
         {"\\bin\\startservice.bat", {"set-service", "Office_1", "--kind", "ipsec"}},
     };
-    platform::AppendFileBytes(Frompath + "\\ipsec\\ipsec.conf", "conn Office_1\r\n  left=%any\r\n");
+    platform::AppendFileBytes(clientDir + "\\ipsec\\ipsec.conf", "conn Office_1\r\n  left=%any\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        PutFailingBatch(Frompath + c.file, "script: the service manager said no");
+        PutFailingBatch(clientDir + c.file, "script: the service manager said no");
         const ProcessResult r = run(c.args);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, "") << "no success after a failure";
-        EXPECT_TRUE(Contains(r.err, "varnook: The batch file failed with exit code 1: " + Frompath + c.file)) << r.err;
+        EXPECT_TRUE(Contains(r.err, "varnook: The batch file failed with exit code 1: " + clientDir + c.file)) << r.err;
         EXPECT_TRUE(Contains(r.err, "working")) << r.err;
         EXPECT_TRUE(Contains(r.err, "script: the service manager said no")) << r.err;
     }
@@ -1240,7 +1240,7 @@ TEST_F(Varnook, SetServiceNamesOnlyAStoredTunnel) {
                   platform::kErrorSuccess)
             << "no service script ran";
     }
-    EXPECT_FALSE(exists(Frompath + "\\ipsec\\ipsec.conf")) << "the check changes nothing";
+    EXPECT_FALSE(exists(clientDir + "\\ipsec\\ipsec.conf")) << "the check changes nothing";
     EXPECT_EQ(GetRegistryValue(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\SSLTLS", "ImagePath"),
               RegVariant{});
 }
@@ -1248,11 +1248,11 @@ TEST_F(Varnook, SetServiceNamesOnlyAStoredTunnel) {
 // The adapter installer fails: the tunnel is saved (as the editor saves it), the
 // command says what went wrong in varnook: lines and exits with 1.
 TEST_F(Varnook, AnAdapterThatCannotBeInstalledIsReported) {
-    PutFailingBatch(Frompath + "\\bin\\addtap.bat", "addtap: the driver was refused");
+    PutFailingBatch(clientDir + "\\bin\\addtap.bat", "addtap: the driver was refused");
     const ProcessResult r = run({"add-ssltls", "--type", "Test", "--name", "Branch", "--remote-address", "192.0.2.1"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(Contains(r.err, "varnook: The batch file failed with exit code 1: " + Frompath + "\\bin\\addtap.bat"))
+    EXPECT_TRUE(Contains(r.err, "varnook: The batch file failed with exit code 1: " + clientDir + "\\bin\\addtap.bat"))
         << r.err;
     EXPECT_TRUE(Contains(r.err, "addtap: the driver was refused")) << r.err;
     EXPECT_TRUE(Contains(r.err, "varnook: the tunnel Branch was saved, but no virtual adapter")) << r.err;
@@ -1286,7 +1286,7 @@ TEST_F(Varnook, SetServiceAndStartIpsecRunTheClientsBatchFiles) {
     ProcessResult r = run({"set-service", "Office_1"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(GetRegistryValue(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\SSLTLS", "ImagePath"),
-              RegVariant("\"" + Frompath + "\\bin\\openvpn-gui.exe\" --connect Office_1.ovpn"));
+              RegVariant("\"" + clientDir + "\\bin\\openvpn-gui.exe\" --connect Office_1.ovpn"));
     r = run({"set-service", "Nope"});
     EXPECT_EQ(r.code, 4);
     EXPECT_TRUE(Contains(r.err, "Nope")) << r.err;
@@ -1294,7 +1294,7 @@ TEST_F(Varnook, SetServiceAndStartIpsecRunTheClientsBatchFiles) {
     r = run({"start-ipsec"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "IPsec Started\n");
-    platform::DeleteFile(Frompath + "\\ipsec\\startipsec.bat");
+    platform::DeleteFile(clientDir + "\\ipsec\\startipsec.bat");
     r = run({"start-ipsec"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(Contains(r.err, "startipsec.bat")) << r.err;

@@ -111,21 +111,21 @@ protected:
 
 TEST_F(VarnookAndWindows, TheSameTunnelThroughTheEditorAndThroughVarnookGivesIdenticalFiles) {
     writeSettings(ClientSettingsForm::SslTlsOnly);
-    gui::Form1& m = start();
-    click(m.BTNnewopenvpn1);
-    gui::Form2* e = forms->find<gui::Form2>();
+    gui::MainWindow& m = start();
+    click(m.newSslTlsOnlyButton);
+    gui::SslTlsEditor* e = forms->find<gui::SslTlsEditor>();
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->selectedType(), "Client");
-    type(e->TxtTunnelName, "Office 1");
-    type(e->TxtRemoteAddress, "192.0.2.10");
-    for (auto [button, file] : {std::pair{e->BtnCARoot, "C:\\certs\\ca.pem"}, std::pair{e->BtnPublicKey, "C:\\certs\\client.pem"},
-                                std::pair{e->BtnPrivateKey, "C:\\certs\\client.key.pem"}}) {
+    type(e->nameEdit, "Office 1");
+    type(e->remoteAddressEdit, "192.0.2.10");
+    for (auto [button, file] : {std::pair{e->caRootButton, "C:\\certs\\ca.pem"}, std::pair{e->publicKeyButton, "C:\\certs\\client.pem"},
+                                std::pair{e->privateKeyButton, "C:\\certs\\client.key.pem"}}) {
         answers.answerOpenFile(std::string(file));
         click(button);
     }
     answers.answerMessage(Answer::Ok, std::string(ssltls::kDriversText));
-    click(e->BtnUpdate);
-    ASSERT_EQ(forms->find<gui::Form2>(), nullptr) << "the save closes the editor";
+    click(e->submitButton);
+    ASSERT_EQ(forms->find<gui::SslTlsEditor>(), nullptr) << "the save closes the editor";
     EXPECT_EQ(AdapterNames(), (std::vector<std::string>{"Office_1"}));
 
     // The same input to varnook, on a machine of its own (a new prefix: varnook lays
@@ -153,19 +153,19 @@ TEST_F(VarnookAndWindows, TheSameTunnelThroughTheEditorAndThroughVarnookGivesIde
 // saved in the editor untouched and made by varnook gives the same ipsec.conf.
 TEST_F(VarnookAndWindows, AddIpsecLeavesOutWhatTheEditorLeavesAtItsDefaults) {
     writeSettings(ClientSettingsForm::Both);
-    gui::Form1& m = start();
-    click(m.BTNNEWIP);
-    gui::Form4* i = forms->find<gui::Form4>();
+    gui::MainWindow& m = start();
+    click(m.newIpsecButton);
+    gui::IpsecEditor* i = forms->find<gui::IpsecEditor>();
     ASSERT_NE(i, nullptr);
-    i->CboxConfiguration->setCurrentIndex(1);
+    i->configurationTypeBox->setCurrentIndex(1);
     settle();
-    ASSERT_EQ(i->CboxConfiguration->currentText().toStdString(), "Preshared key");
-    type(i->TxtConfigName, "branch");
-    type(i->TxtIpaddress, "198.51.100.7");
-    type(i->TxtRemoteSubnet, "10.2.0.0/16");
-    type(i->Txtpresharedkey, "s3cret");
-    click(i->BtnUpdate);
-    ASSERT_EQ(forms->find<gui::Form4>(), nullptr);
+    ASSERT_EQ(i->configurationTypeBox->currentText().toStdString(), "Preshared key");
+    type(i->configNameEdit, "branch");
+    type(i->ipAddressEdit, "198.51.100.7");
+    type(i->remoteSubnetEdit, "10.2.0.0/16");
+    type(i->presharedKeyEdit, "s3cret");
+    click(i->submitButton);
+    ASSERT_EQ(forms->find<gui::IpsecEditor>(), nullptr);
 
     const fs::path other = prefix.root() / "other-machine";
     const ProcessResult r = varnook({"add-ipsec", "--auth", "psk", "--name", "branch", "--ip", "198.51.100.7",
@@ -188,27 +188,27 @@ TEST_F(VarnookAndWindows, TheWindowsListAndLoadWhatVarnookMade) {
                   .code,
               0);
     writeSettings(ClientSettingsForm::Both);
-    gui::Form1& m = start();
+    gui::MainWindow& m = start();
     ASSERT_EQ(m.entries(), (std::vector<std::string>{"Home   (IPsec)", "Branch   (SSL/TLS)"}));
 
-    FlowTest::doubleClick(m.LBTunnels, 1);
-    gui::Form2* e = forms->find<gui::Form2>();
+    FlowTest::doubleClick(m.tunnelList, 1);
+    gui::SslTlsEditor* e = forms->find<gui::SslTlsEditor>();
     ASSERT_TRUE(e && e->isVisible());
-    EXPECT_EQ(e->TxtTunnelName->text().toStdString(), "Branch");
+    EXPECT_EQ(e->nameEdit->text().toStdString(), "Branch");
     EXPECT_EQ(e->selectedType(), "Client");
-    EXPECT_EQ(e->TxtRemoteAddress->text().toStdString(), "198.51.100.4");
-    EXPECT_EQ(e->TxtRemotePort->text().toStdString(), "443");
-    EXPECT_EQ(e->TxtCARoot->text().toStdString(), kConfig + "Branch_CA.pem");
-    click(e->BTNClose);
+    EXPECT_EQ(e->remoteAddressEdit->text().toStdString(), "198.51.100.4");
+    EXPECT_EQ(e->remotePortEdit->text().toStdString(), "443");
+    EXPECT_EQ(e->caRootEdit->text().toStdString(), kConfig + "Branch_CA.pem");
+    click(e->closeButton);
 
-    FlowTest::doubleClick(main().LBTunnels, 0);
-    gui::Form4* i = forms->find<gui::Form4>();
+    FlowTest::doubleClick(main().tunnelList, 0);
+    gui::IpsecEditor* i = forms->find<gui::IpsecEditor>();
     ASSERT_TRUE(i && i->isVisible());
-    EXPECT_EQ(i->TxtConfigName->text().toStdString(), "Home");
-    EXPECT_EQ(i->CboxConfiguration->currentText().toStdString(), "Preshared key");
-    EXPECT_EQ(i->TxtIpaddress->text().toStdString(), "203.0.113.9");
-    EXPECT_EQ(i->Txtpresharedkey->text().toStdString(), "pre shared");
-    click(i->BTNClose);
+    EXPECT_EQ(i->configNameEdit->text().toStdString(), "Home");
+    EXPECT_EQ(i->configurationTypeBox->currentText().toStdString(), "Preshared key");
+    EXPECT_EQ(i->ipAddressEdit->text().toStdString(), "203.0.113.9");
+    EXPECT_EQ(i->presharedKeyEdit->text().toStdString(), "pre shared");
+    click(i->closeButton);
 }
 
 TEST_F(VarnookAndWindows, AnArchiveExportedByEitherImportsWithTheOther) {
@@ -219,17 +219,17 @@ TEST_F(VarnookAndWindows, AnArchiveExportedByEitherImportsWithTheOther) {
     const std::string tunnel = prefix.get(kConfig + "Branch.ovpn");
     const std::string ca = prefix.get(kConfig + "Branch_CA.pem");
     writeSettings(ClientSettingsForm::SslTlsOnly);
-    gui::Form1& m = start();
+    gui::MainWindow& m = start();
 
     // The window's encrypted export, imported by varnook.
-    trigger(m.mnExport);
-    gui::frmZip& zip = forms->exportWindow();
-    zip.chkEncrypt->setChecked(true);
+    trigger(m.exportAction);
+    gui::ExportWindow& zip = forms->exportWindow();
+    zip.encryptBox->setChecked(true);
     answers.answerInput("window pass", "Enter password:");
     answers.answerInput("window pass", "Confirm password:");
     answers.answerMessage(Answer::Ok, "Exported to: ");
-    click(zip.cmdSingleFile);
-    click(zip.BTNClose);
+    click(zip.exportButton);
+    click(zip.closeButton);
     const std::string windowArchive = native("C:\\Users\\Default\\Desktop\\Varnook tunnels\\varnook.zip");
     platform::DeleteFile(kConfig + "Branch.ovpn");
     platform::DeleteFile(kConfig + "Branch_CA.pem");
@@ -244,12 +244,12 @@ TEST_F(VarnookAndWindows, AnArchiveExportedByEitherImportsWithTheOther) {
     ASSERT_EQ(r.code, 0) << r.err;
     platform::DeleteFile(kConfig + "Branch.ovpn");
     platform::DeleteFile(kConfig + "Branch_CA.pem");
-    trigger(main().mnImport);
-    gui::frmunzipper& unzip = forms->importWindow();
-    unzip.Text1->setText(QString::fromStdString(cliArchive));
+    trigger(main().importAction);
+    gui::ImportWindow& unzip = forms->importWindow();
+    unzip.archivePathEdit->setText(QString::fromStdString(cliArchive));
     answers.answerInput("cli pass", "encrypted");
     answers.answerMessage(Answer::Ok, "imported");
-    click(unzip.Command2);
+    click(unzip.importButton);
     EXPECT_EQ(prefix.get(kConfig + "Branch.ovpn"), tunnel);
     EXPECT_EQ(prefix.get(kConfig + "Branch_CA.pem"), ca);
 }

@@ -1,7 +1,7 @@
 // The client configuration file: its three forms, the header test, the reading rules.
 #include <gtest/gtest.h>
 
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 #include "platform/errors.h"
 #include "support/temp_prefix.h"
 

@@ -1,4 +1,4 @@
-#include "app/service_actions.h"
+#include "client/service_actions.h"
 
 #include "common/file_helpers.h"
 #include "common/registry_helpers.h"
@@ -9,20 +9,20 @@
 
 namespace vvc {
 
-std::string StartIpsecBatch(const std::string& Frompath) { return Frompath + "\\ipsec\\startipsec.bat"; }
-std::string DeleteIpsecServiceBatch(const std::string& Frompath) { return Frompath + "\\bin\\deleteservice.bat"; }
-std::string DeleteSslTlsServiceBatch(const std::string& Frompath) { return Frompath + "\\bin\\SSLTLSserdel.bat"; }
-std::string StartSslTlsServiceBatch(const std::string& Frompath) { return Frompath + "\\bin\\SSLTLSserstart.bat"; }
-std::string StartServiceBatch(const std::string& Frompath) { return Frompath + "\\bin\\startservice.bat"; }
-std::string HelpPage(const std::string& help) { return help + "Frame.html"; }
-std::string IpsecLog(const std::string& winpath) { return winpath + "\\debug\\oakley.log"; }
+std::string StartIpsecBatch(const std::string& clientDir) { return clientDir + "\\ipsec\\startipsec.bat"; }
+std::string DeleteIpsecServiceBatch(const std::string& clientDir) { return clientDir + "\\bin\\deleteservice.bat"; }
+std::string DeleteSslTlsServiceBatch(const std::string& clientDir) { return clientDir + "\\bin\\SSLTLSserdel.bat"; }
+std::string StartSslTlsServiceBatch(const std::string& clientDir) { return clientDir + "\\bin\\SSLTLSserstart.bat"; }
+std::string StartServiceBatch(const std::string& clientDir) { return clientDir + "\\bin\\startservice.bat"; }
+std::string HelpPage(const std::string& helpDir) { return helpDir + "Frame.html"; }
+std::string IpsecLog(const std::string& windowsDir) { return windowsDir + "\\debug\\oakley.log"; }
 
 bool IsSslTlsServiceEntry(std::string_view entry) { return entry.ends_with("(SSL/TLS)"); }
 
 std::string ServiceTunnelName(std::string_view entry) { return std::string(entry.substr(0, entry.find(' '))); }
 
-std::string ServiceImagePath(const std::string& Frompath, const std::string& tunnelName) {
-    return "\"" + Frompath + "\\bin\\openvpn-gui.exe\" --connect " + tunnelName + ".ovpn";
+std::string ServiceImagePath(const std::string& clientDir, const std::string& tunnelName) {
+    return "\"" + clientDir + "\\bin\\openvpn-gui.exe\" --connect " + tunnelName + ".ovpn";
 }
 
 platform::BatchRun RunBatch(const std::string& file, std::chrono::milliseconds limit, const Waiter& waiter,
@@ -82,17 +82,17 @@ void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file) {
                     {}, gui::Buttons::Ok, gui::Icon::Exclamation);
 }
 
-bool SetAsService(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& entry,
+bool SetAsService(gui::Dialogs& dialogs, const std::string& clientDir, const std::string& entry,
                   const Waiter& waiter) {
-    if (!IsSslTlsServiceEntry(entry)) return StartBatch(dialogs, StartServiceBatch(Frompath), waiter);
+    if (!IsSslTlsServiceEntry(entry)) return StartBatch(dialogs, StartServiceBatch(clientDir), waiter);
     // The service script creates the service key; ImagePath is written once it has
     // finished (or is still running at the limit), so the two never race.
-    const std::string script = StartSslTlsServiceBatch(Frompath);
+    const std::string script = StartSslTlsServiceBatch(clientDir);
     if (!StartBatch(dialogs, script, waiter)) return false;
     const std::string name = ServiceTunnelName(entry);
     long error = platform::kErrorSuccess;
     if (!SetRegistryValue(RegRoot::LocalMachine, std::string(kSslTlsServiceKey), std::string(kImagePathValue),
-                          RegVariant{ServiceImagePath(Frompath, name)}, &error)) {
+                          RegVariant{ServiceImagePath(clientDir, name)}, &error)) {
         dialogs.message(ServiceNotSetText(error, name), {}, gui::Buttons::Ok, gui::Icon::Exclamation);
         return false;
     }

@@ -1,4 +1,4 @@
-#include "app/sample_installation.h"
+#include "client/sample_installation.h"
 
 #include <cstdint>
 #include <cstdlib>

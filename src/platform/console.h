@@ -1,11 +1,12 @@
 #pragma once
-// The text edges of a console program on Windows: arguments as the console holds them
-// (wide), and output to a console window through its wide interface, so that names
-// and paths round-trip in any console, whatever its code page.
+// The text edges of a console program (varnook): arguments as the console holds them
+// (wide, on Windows), and output to a console window through its wide interface, so
+// that names and paths round-trip in any console, whatever its code page; and whether
+// the process may change the machine. Linux has nothing to set up.
 #include <string>
 #include <vector>
 
-namespace vvc::tools {
+namespace vvc::platform {
 
 // The program's arguments in UTF-8, from the wide command line (Windows); argv as it
 // is elsewhere, where arguments arrive in UTF-8 already. A character the code page
@@ -18,4 +19,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // redirected to a file or a pipe, they stay UTF-8 byte streams, as on Linux.
 void UseWideConsoleOutput();
 
-}  // namespace vvc::tools
+// Whether this process may change the machine: on Windows, an elevated token (an
+// administrator's prompt opened with "Run as administrator", the SYSTEM account, an
+// administrator with UAC off); elsewhere always.
+bool MayChangeMachine();
+
+}  // namespace vvc::platform

@@ -1,21 +1,15 @@
-#include "console_text.h"
+#include "platform/console.h"
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/win/win32.h"
+
 #include <shellapi.h>
 
 #include <algorithm>
 #include <iostream>
 #include <streambuf>
 
-#endif
+namespace vvc::platform {
 
-namespace vvc::tools {
-
-#ifdef _WIN32
 namespace {
 
 std::string Utf8(const wchar_t* w) {
@@ -103,10 +97,16 @@ void UseWideConsoleOutput() {
     Attach(std::cout, STD_OUTPUT_HANDLE);
     Attach(std::cerr, STD_ERROR_HANDLE);
 }
-#else
-std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
-void UseWideConsoleOutput() {}
-#endif
+bool MayChangeMachine() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return true;  // cannot tell: let Windows itself decide each write (it reports access denied)
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return !known || elevation.TokenIsElevated != 0;
+}
 
-}  // namespace vvc::tools
+}  // namespace vvc::platform

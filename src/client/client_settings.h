@@ -1,5 +1,5 @@
 #pragma once
-// The client configuration file: "<Frompath>\bin\vnkcfg.dll", a text file that
+// The client configuration file: "<clientDir>\bin\vnkcfg.dll", a text file that
 // says which tunnel kinds the client offers and where the main window's
 // new-tunnel buttons sit. The chooser writes it in one of three forms; the main
 // window and the chooser read it.
@@ -12,7 +12,7 @@ namespace vvc {
 
 inline constexpr std::string_view kClientSettingsHeader = "Configuration Varnook Client";  // 28 characters
 
-// Configured kinds, as the main window passes them to Checkbtn.
+// Configured kinds, as the main window passes them to ListTunnels.
 inline constexpr std::string_view kKindOpenVpn = "OpenVPN";
 inline constexpr std::string_view kKindIpsec = "IPsec";
 inline constexpr std::string_view kKindBoth = "Both";
@@ -20,8 +20,8 @@ inline constexpr std::string_view kKindBoth = "Both";
 // The three forms of the file, one per option of the chooser.
 enum class ClientSettingsForm { SslTlsOnly, IpsecOnly, Both };
 
-// "<Frompath>\bin\vnkcfg.dll".
-std::string ClientSettingsPath(const std::string& Frompath);
+// "<clientDir>\bin\vnkcfg.dll".
+std::string ClientSettingsPath(const std::string& clientDir);
 
 // The lines of a form (header, blank, kind lines, blank, positions).
 std::vector<std::string> ClientSettingsLines(ClientSettingsForm form);
@@ -40,8 +40,8 @@ struct ClientSettings {
     std::optional<std::string> kind;  // "OpenVPN", "IPsec" or "Both"
     // Button positions in twips.
     std::optional<int> singleLeft, singleTop;  // "Left", "top": both single-kind buttons
-    std::optional<int> ovpnLeft, ovpnTop;      // "btnovpnleft", "btnovpntop": BTNNEWOP
-    std::optional<int> ipsecLeft, ipsecTop;    // "btnipsecleft", "btnipsectop": BTNNEWIP
+    std::optional<int> ovpnLeft, ovpnTop;      // "btnovpnleft", "btnovpntop": newSslTlsButton
+    std::optional<int> ipsecLeft, ipsecTop;    // "btnipsecleft", "btnipsectop": newIpsecButton
 };
 
 // Applies the reading rules to the lines of a file (the first line is the header).

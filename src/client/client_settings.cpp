@@ -1,4 +1,4 @@
-#include "app/client_settings.h"
+#include "client/client_settings.h"
 
 #include <charconv>
 
@@ -30,7 +30,7 @@ std::optional<int> PositionAfter(std::string_view line, std::string_view word) {
 
 }  // namespace
 
-std::string ClientSettingsPath(const std::string& Frompath) { return Frompath + "\\bin\\vnkcfg.dll"; }
+std::string ClientSettingsPath(const std::string& clientDir) { return clientDir + "\\bin\\vnkcfg.dll"; }
 
 std::vector<std::string> ClientSettingsLines(ClientSettingsForm form) {
     switch (form) {

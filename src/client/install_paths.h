@@ -16,20 +16,20 @@ inline constexpr const char* kShellFoldersKey =
 // A registry value as text: a string as it is, a number in decimal, bytes as they are.
 std::string RegistryText(const RegVariant& value);
 
-// Frompath: "inst_dir", default "C:\Program files\OpenVPN", as read.
-std::string ReadFrompath();
+// clientDir: "inst_dir", default "C:\Program files\OpenVPN", as read.
+std::string ReadClientDir();
 
-struct OtherInstallPaths {
-    std::string path;        // "config_dir" + "\"
-    std::string templates;   // "template_dir" + "\"
-    std::string help;        // "help" + "\"
-    std::string Exportpath;  // the Desktop + "\Varnook tunnels" (Windows: the account's own; "" without one)
-    std::string winpath;     // "windir", as read
+struct InstallPaths {
+    std::string configDir;        // "config_dir" + "\"
+    std::string templateDir;   // "template_dir" + "\"
+    std::string helpDir;        // "help" + "\"
+    std::string exportDir;  // the Desktop + "\Varnook tunnels" (Windows: the account's own; "" without one)
+    std::string windowsDir;     // "windir", as read
 };
 
 // Read in this order: config_dir, template_dir, help, Desktop (Linux; Windows asks
 // for the account's Desktop instead), windir. The separator is appended without
 // looking at the value.
-OtherInstallPaths ReadOtherInstallPaths();
+InstallPaths ReadInstallPaths();
 
 }  // namespace vvc

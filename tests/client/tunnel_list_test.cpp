@@ -1,7 +1,7 @@
 // The tunnel list rules: file names, ipsec.conf lines, the list rebuilds per kind.
 #include <gtest/gtest.h>
 
-#include "app/tunnel_list.h"
+#include "client/tunnel_list.h"
 #include "support/temp_prefix.h"
 
 namespace vvc {
@@ -46,32 +46,32 @@ TEST_F(ListRebuild, SslTlsScanInFileSystemOrder) {
     EXPECT_EQ(SslTlsTunnelNames(kPath), (List{"home", "office", "x"}));
     EXPECT_EQ(SslTlsTunnelNames("C:\\Nowhere\\"), List{});
     List list{"stale"};
-    ListBoxOpenVPN(list, kPath);
+    ListSslTlsTunnels(list, kPath);
     EXPECT_EQ(list, (List{"home", "office", "x"}));
 }
 
 TEST_F(ListRebuild, IpsecListIsReplacedOnlyByAFileOfTwoLinesOrMore) {
     List list{"stale"};
-    ListBoxIPsec(list, kFrom);  // no ipsec.conf
+    ListIpsecTunnels(list, kFrom);  // no ipsec.conf
     EXPECT_EQ(list, List{"stale"});
     ipsecConf("");
-    ListBoxIPsec(list, kFrom);
+    ListIpsecTunnels(list, kFrom);
     EXPECT_EQ(list, List{"stale"});
     ipsecConf("conn solo\r\n");
-    ListBoxIPsec(list, kFrom);
+    ListIpsecTunnels(list, kFrom);
     EXPECT_EQ(list, List{"stale"});
     ipsecConf("# no tunnels\r\n\r\n");
-    ListBoxIPsec(list, kFrom);
+    ListIpsecTunnels(list, kFrom);
     EXPECT_EQ(list, List{});
     ipsecConf("conn a\r\nconn b");
-    ListBoxIPsec(list, kFrom);
+    ListIpsecTunnels(list, kFrom);
     EXPECT_EQ(list, (List{"a", "b"}));
 }
 
 TEST_F(ListRebuild, BothListsIpsecFirstThenSslTlsWithSuffixes) {
     ipsecConf("conn office\r\n  keyexchange=ikev1\r\nconn %default\r\n");
     List list{"stale"};
-    ListBoxBoth(list, kPath, kFrom);
+    ListBothKinds(list, kPath, kFrom);
     EXPECT_EQ(list, (List{"office   (IPsec)", "%default   (IPsec)", "home   (SSL/TLS)", "office   (SSL/TLS)",
                           "x   (SSL/TLS)"}));
 }
@@ -84,26 +84,26 @@ TEST_F(ListRebuild, BothRebuildsWholeWithoutAnIpsecListing) {
         SCOPED_TRACE(conf);
         if (std::string(conf) != "<missing>") ipsecConf(conf);
         List list;
-        ListBoxBoth(list, kPath, kFrom);
+        ListBothKinds(list, kPath, kFrom);
         EXPECT_EQ(list, sslTls);
-        ListBoxBoth(list, kPath, kFrom);
+        ListBothKinds(list, kPath, kFrom);
         EXPECT_EQ(list, sslTls);
     }
 }
 
-TEST_F(ListRebuild, CheckbtnDispatchesOnTheExactKind) {
+TEST_F(ListRebuild, ListTunnelsDispatchesOnTheExactKind) {
     ipsecConf("conn a\r\nconn b\r\n");
     for (const char* kind : {"both", "OPENVPN", "", "Both "}) {
         List list{"stale"};
-        EXPECT_FALSE(Checkbtn(list, kind, kPath, kFrom)) << kind;
+        EXPECT_FALSE(ListTunnels(list, kind, kPath, kFrom)) << kind;
         EXPECT_EQ(list, List{"stale"}) << kind;
     }
     List list;
-    EXPECT_TRUE(Checkbtn(list, "OpenVPN", kPath, kFrom));
+    EXPECT_TRUE(ListTunnels(list, "OpenVPN", kPath, kFrom));
     EXPECT_EQ(list, (List{"home", "office", "x"}));
-    EXPECT_TRUE(Checkbtn(list, "IPsec", kPath, kFrom));
+    EXPECT_TRUE(ListTunnels(list, "IPsec", kPath, kFrom));
     EXPECT_EQ(list, (List{"a", "b"}));
-    EXPECT_TRUE(Checkbtn(list, "Both", kPath, kFrom));
+    EXPECT_TRUE(ListTunnels(list, "Both", kPath, kFrom));
     EXPECT_EQ(list.size(), 5u);
 }
 

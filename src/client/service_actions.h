@@ -20,13 +20,13 @@ inline constexpr std::string_view kSslTlsServiceKey = "SYSTEM\\CurrentControlSet
 inline constexpr std::string_view kImagePathValue = "ImagePath";
 
 // Batch files and documents, from the main window's variables.
-std::string StartIpsecBatch(const std::string& Frompath);      // <Frompath>\ipsec\startipsec.bat
-std::string DeleteIpsecServiceBatch(const std::string& Frompath);  // <Frompath>\bin\deleteservice.bat
-std::string DeleteSslTlsServiceBatch(const std::string& Frompath); // <Frompath>\bin\SSLTLSserdel.bat
-std::string StartSslTlsServiceBatch(const std::string& Frompath);  // <Frompath>\bin\SSLTLSserstart.bat
-std::string StartServiceBatch(const std::string& Frompath);        // <Frompath>\bin\startservice.bat
-std::string HelpPage(const std::string& help);                     // <help>Frame.html
-std::string IpsecLog(const std::string& winpath);                  // <winpath>\debug\oakley.log
+std::string StartIpsecBatch(const std::string& clientDir);      // <clientDir>\ipsec\startipsec.bat
+std::string DeleteIpsecServiceBatch(const std::string& clientDir);  // <clientDir>\bin\deleteservice.bat
+std::string DeleteSslTlsServiceBatch(const std::string& clientDir); // <clientDir>\bin\SSLTLSserdel.bat
+std::string StartSslTlsServiceBatch(const std::string& clientDir);  // <clientDir>\bin\SSLTLSserstart.bat
+std::string StartServiceBatch(const std::string& clientDir);        // <clientDir>\bin\startservice.bat
+std::string HelpPage(const std::string& helpDir);                     // <help>Frame.html
+std::string IpsecLog(const std::string& windowsDir);                  // <windowsDir>\debug\oakley.log
 
 // True when the entry is an SSL/TLS entry of the "Both" list (ends with "(SSL/TLS)").
 bool IsSslTlsServiceEntry(std::string_view entry);
@@ -36,8 +36,8 @@ std::string ServiceTunnelName(std::string_view entry);
 
 // The service's command line. The program path is quoted, so a path with a blank
 // ("C:\Program Files\...") cannot start another program in its place:
-//   "<Frompath>\bin\openvpn-gui.exe" --connect <name>.ovpn
-std::string ServiceImagePath(const std::string& Frompath, const std::string& tunnelName);
+//   "<clientDir>\bin\openvpn-gui.exe" --connect <name>.ovpn
+std::string ServiceImagePath(const std::string& clientDir, const std::string& tunnelName);
 
 // How a wait on a batch file is spent. `job` runs the batch file and waits for it;
 // `meanwhile`, when set, runs on the caller's thread while the job runs (a box for
@@ -75,7 +75,7 @@ void ReportBatchNotStarted(gui::Dialogs& dialogs, const std::string& file);
 // creates the service key and is waited for, then ImagePath names the tunnel; any
 // other entry starts startservice.bat (StartBatch). What fails is told (a script
 // that ends with a non-zero exit code is a failure). True when done.
-bool SetAsService(gui::Dialogs& dialogs, const std::string& Frompath, const std::string& entry,
+bool SetAsService(gui::Dialogs& dialogs, const std::string& clientDir, const std::string& entry,
                   const Waiter& waiter = {});
 // What "Set as service" tells when ImagePath could not be written, from the
 // registry's result code: the service key is missing, access to it is denied, or

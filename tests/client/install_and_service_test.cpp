@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/install_paths.h"
-#include "app/service_actions.h"
+#include "client/install_paths.h"
+#include "client/service_actions.h"
 #include "gui/scripted_dialogs.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
@@ -23,15 +23,15 @@ void Set(RegRoot root, const std::string& key, const std::string& name, const Re
 TEST(InstallPaths, DefaultsWhenTheKeyIsMissing) {
     VVC_NEEDS_PREFIX();
     test::TempPrefix prefix;
-    EXPECT_EQ(ReadFrompath(), "C:\\Program files\\OpenVPN");
-    const OtherInstallPaths p = ReadOtherInstallPaths();
-    EXPECT_EQ(p.path, "C:\\Program files\\OpenVPN\\Config\\");
-    EXPECT_EQ(p.templates, "C:\\Program files\\OpenVPN\\templates\\");
-    EXPECT_EQ(p.help, "C:\\Program files\\OpenVPN\\help\\");
+    EXPECT_EQ(ReadClientDir(), "C:\\Program files\\OpenVPN");
+    const InstallPaths p = ReadInstallPaths();
+    EXPECT_EQ(p.configDir, "C:\\Program files\\OpenVPN\\Config\\");
+    EXPECT_EQ(p.templateDir, "C:\\Program files\\OpenVPN\\templates\\");
+    EXPECT_EQ(p.helpDir, "C:\\Program files\\OpenVPN\\help\\");
 #ifndef _WIN32  // a Windows machine always has its default profile's desktop
-    EXPECT_EQ(p.Exportpath, "\\Varnook tunnels");
+    EXPECT_EQ(p.exportDir, "\\Varnook tunnels");
 #endif
-    EXPECT_EQ(p.winpath, "C:\\Windows");
+    EXPECT_EQ(p.windowsDir, "C:\\Windows");
 }
 
 TEST(InstallPaths, ValuesGetTheirSeparatorWithoutLookingAtThem) {
@@ -41,14 +41,14 @@ TEST(InstallPaths, ValuesGetTheirSeparatorWithoutLookingAtThem) {
     Set(RegRoot::LocalMachine, kInstallKey, "config_dir", std::string("D:\\cfg\\"));
     Set(RegRoot::LocalMachine, kInstallKey, "windir", std::int32_t{5});
     Set(RegRoot::Users, kShellFoldersKey, "Desktop", std::string("C:\\Users\\Default\\Desktop"));
-    EXPECT_EQ(ReadFrompath(), "D:\\Client\\");
-    const OtherInstallPaths p = ReadOtherInstallPaths();
-    EXPECT_EQ(p.path, "D:\\cfg\\\\");
-    EXPECT_EQ(p.templates, "C:\\Program files\\OpenVPN\\templates\\") << "a missing value under the key";
+    EXPECT_EQ(ReadClientDir(), "D:\\Client\\");
+    const InstallPaths p = ReadInstallPaths();
+    EXPECT_EQ(p.configDir, "D:\\cfg\\\\");
+    EXPECT_EQ(p.templateDir, "C:\\Program files\\OpenVPN\\templates\\") << "a missing value under the key";
 #ifndef _WIN32  // Windows takes the Desktop of the account running the program (below)
-    EXPECT_EQ(p.Exportpath, "C:\\Users\\Default\\Desktop\\Varnook tunnels");
+    EXPECT_EQ(p.exportDir, "C:\\Users\\Default\\Desktop\\Varnook tunnels");
 #endif
-    EXPECT_EQ(p.winpath, "5");
+    EXPECT_EQ(p.windowsDir, "5");
 }
 
 #ifdef _WIN32
@@ -110,7 +110,7 @@ TEST(InstallPaths, TheExportFolderIsOnTheDesktopOfTheAccountRunningTheProgram) {
     KeptValue keptDefault(RegRoot::Users, kShellFoldersKey, "Desktop");
     KeptValue::WriteText(RegRoot::Users, kShellFoldersKey, "Desktop", platform::kRegSz, systemDesktop);
 
-    const std::string own = ReadOtherInstallPaths().Exportpath;
+    const std::string own = ReadInstallPaths().exportDir;
     EXPECT_EQ(Folded(own), Folded(std::string(profile) + "\\Desktop\\Varnook tunnels"));
     EXPECT_EQ(own.find("systemprofile"), std::string::npos);
 
@@ -120,7 +120,7 @@ TEST(InstallPaths, TheExportFolderIsOnTheDesktopOfTheAccountRunningTheProgram) {
     std::filesystem::create_directories(moved);
     KeptValue::WriteText(RegRoot::CurrentUser, userFolders, "Desktop", platform::kRegExpandSz,
                          "%USERPROFILE%\\OneDrive - Example\\Desktop");
-    EXPECT_EQ(Folded(ReadOtherInstallPaths().Exportpath), Folded(moved + "\\Varnook tunnels"));
+    EXPECT_EQ(Folded(ReadInstallPaths().exportDir), Folded(moved + "\\Varnook tunnels"));
     std::error_code ec;
     std::filesystem::remove_all(std::string(profile) + "\\OneDrive - Example", ec);
 }
@@ -136,7 +136,7 @@ TEST(InstallPaths, AnUnsupportedTypeIsError1001) {
     ASSERT_EQ(platform::RegSetValue(*key, "inst_dir", platform::kRegQword, data, 8), 0);
     platform::RegCloseKey(key);
     try {
-        ReadFrompath();
+        ReadClientDir();
         FAIL() << "no error";
     } catch (const NumberedError& e) {
         EXPECT_EQ(e.number(), 1001);

@@ -1,4 +1,4 @@
-#include "app/install_paths.h"
+#include "client/install_paths.h"
 
 #include <optional>
 #include <variant>
@@ -33,16 +33,16 @@ std::string RegistryText(const RegVariant& value) {
     return {};
 }
 
-std::string ReadFrompath() { return Read(RegRoot::LocalMachine, kInstallKey, "inst_dir", "C:\\Program files\\OpenVPN"); }
+std::string ReadClientDir() { return Read(RegRoot::LocalMachine, kInstallKey, "inst_dir", "C:\\Program files\\OpenVPN"); }
 
-OtherInstallPaths ReadOtherInstallPaths() {
-    OtherInstallPaths p;
-    p.path = Read(RegRoot::LocalMachine, kInstallKey, "config_dir", "C:\\Program files\\OpenVPN\\Config") + "\\";
-    p.templates =
+InstallPaths ReadInstallPaths() {
+    InstallPaths p;
+    p.configDir = Read(RegRoot::LocalMachine, kInstallKey, "config_dir", "C:\\Program files\\OpenVPN\\Config") + "\\";
+    p.templateDir =
         Read(RegRoot::LocalMachine, kInstallKey, "template_dir", "C:\\Program files\\OpenVPN\\templates") + "\\";
-    p.help = Read(RegRoot::LocalMachine, kInstallKey, "help", "C:\\Program files\\OpenVPN\\help") + "\\";
-    p.Exportpath = ExportFolder();
-    p.winpath = Read(RegRoot::LocalMachine, kInstallKey, "windir", "C:\\Windows");
+    p.helpDir = Read(RegRoot::LocalMachine, kInstallKey, "help", "C:\\Program files\\OpenVPN\\help") + "\\";
+    p.exportDir = ExportFolder();
+    p.windowsDir = Read(RegRoot::LocalMachine, kInstallKey, "windir", "C:\\Windows");
     return p;
 }
 
