@@ -62,12 +62,33 @@ struct Conf {
     std::string bytes;
 };
 
-Conf ReadConf(const std::string& clientDir) {
+Conf ReadConfOnce(const std::string& clientDir) {
     Conf c;
     const std::string path = IpsecConfPath(clientDir);
     c.exists = SingleFileExists(path);  // a hidden ipsec.conf is still the one file
     if (c.exists) c.bytes = platform::ReadFileBytes(path);
     return c;
+}
+
+platform::FolderLock LockConf(const std::string& clientDir);
+
+Conf ReadConf(const std::string& clientDir) {
+#ifdef _WIN32
+    // Windows replaces a rewritten file in two steps (ReplaceFileW moves the old one
+    // aside, then the new one in), with a moment without ipsec.conf between them. A
+    // file missing or unreadable where rewrites have happened (their lock file is
+    // there) is looked at again under the lock, which every rewrite holds: a save
+    // must not take a stored tunnel for a new one.
+    const std::string lockFile = clientDir + "\\ipsec\\" + std::string(platform::kFolderLockName);
+    try {
+        Conf c = ReadConfOnce(clientDir);
+        if (c.exists || !SingleFileExists(lockFile)) return c;
+    } catch (const FileError&) {
+        if (!SingleFileExists(lockFile)) throw;
+    }
+    const platform::FolderLock lock = LockConf(clientDir);
+#endif
+    return ReadConfOnce(clientDir);
 }
 
 // A read-only ipsec.conf must stay as it is, although a rename could replace it
