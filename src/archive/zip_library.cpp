@@ -1,10 +1,8 @@
 #include "archive/zip_library.h"
 
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -12,9 +10,9 @@
 #include <map>
 #include <new>
 #include <system_error>
-#include <thread>
 
 #include "archive/archive_files.h"
+#include "archive/zip_library_internal.h"
 #include "platform/wildcard.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
@@ -28,6 +26,10 @@ namespace vvc::archive {
 
 using platform::HasWildcards;
 using platform::WildcardMatch;
+using zip_internal::Packed;
+using zip_internal::PackAll;
+using zip_internal::PackedSource;
+using zip_internal::RunError;
 
 namespace {
 
@@ -45,115 +47,6 @@ constexpr std::int32_t kBuildShare = kZipWorkWhole - kReadShare;
 constexpr std::uint32_t kFileAttributes = 0100600u << 16;
 constexpr std::uint32_t kFolderAttributes = (040700u << 16) | 0x10u;
 constexpr std::uint32_t kVolumeAttributes = 0x08u;
-
-struct RunError {
-    std::int32_t code;
-    std::string message;
-};
-
-// A file's data compressed ahead (raw deflate, as zip entries hold it), handed to
-// libzip as it is: libzip then only writes it, and the files are compressed side by
-// side on every core. Data that deflate does not make smaller is stored.
-struct Packed {
-    std::string bytes;
-    bool ready = false;  // false: left to libzip
-    bool stored = false;
-    std::uint32_t crc = 0;
-    std::uint64_t size = 0;
-    std::size_t at = 0;  // read position
-    zip_error_t error;
-};
-
-void Pack(const std::string& data, Packed& p, z_stream& z) {
-    p.size = data.size();
-    p.crc = static_cast<std::uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    p.bytes.resize(deflateBound(&z, static_cast<uLong>(data.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(p.bytes.data());
-    z.avail_out = static_cast<uInt>(p.bytes.size());
-    const int rc = deflate(&z, Z_FINISH);
-    const std::size_t packed = p.bytes.size() - z.avail_out;
-    deflateReset(&z);
-    if (rc != Z_STREAM_END || packed >= data.size()) {
-        p.bytes = data;
-        p.stored = true;
-    } else {
-        p.bytes.resize(packed);
-    }
-    p.ready = true;
-}
-
-// Compresses every file, on as many threads as there are cores (one for few files).
-// Files larger than a deflate call takes are left to libzip (empty Packed).
-void PackAll(const std::deque<std::string>& data, std::vector<Packed>& packed) {
-    packed.resize(data.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    auto work = [&] {
-        z_stream z{};
-        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            failed = true;
-            return;
-        }
-        try {
-            for (std::size_t i; !failed && (i = next++) < data.size();)
-                if (data[i].size() < (1u << 30)) Pack(data[i], packed[i], z);
-        } catch (const std::bad_alloc&) {
-            failed = true;  // told on the calling thread
-        }
-        deflateEnd(&z);
-    };
-    const std::size_t threads =
-        data.size() < 64 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    std::vector<std::thread> pool;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those there are do the work.
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-    if (failed) throw RunError{kZpErrMemory, "out of memory"};
-}
-
-zip_int64_t PackedSource(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    Packed& p = *static_cast<Packed*>(userdata);
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-        p.at = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        const std::size_t n = static_cast<std::size_t>(std::min<zip_uint64_t>(len, p.bytes.size() - p.at));
-        std::memcpy(data, p.bytes.data() + p.at, n);
-        p.at += n;
-        return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
-        st->size = p.size;
-        st->comp_size = p.bytes.size();
-        st->comp_method = p.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-        st->crc = p.crc;
-        st->encryption_method = ZIP_EM_NONE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&p.error, data, len);
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-        zip_error_set(&p.error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -774,37 +667,7 @@ private:
     std::optional<std::string> comment_;
 };
 
-void PutU32(std::array<std::uint8_t, 128>& r, int field, std::uint32_t v) {
-    const std::size_t at = static_cast<std::size_t>(field - 1) * 4;
-    for (int i = 0; i < 4; ++i) r[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
-
-ZipOptionsImage MakeZipOptionsImage(const ZipOptions& o, std::uint32_t stringsBase) {
-    ZipOptionsImage image;
-    image.stringsBase = stringsBase;
-    auto putString = [&](int field, const std::optional<std::string>& s) {
-        if (!s) return PutU32(image.record, field, 0);
-        PutU32(image.record, field, stringsBase + static_cast<std::uint32_t>(image.strings.size()));
-        image.strings.insert(image.strings.end(), s->begin(), s->end());
-        image.strings.push_back(0);
-    };
-    putString(1, o.date);
-    putString(2, o.rootDir);
-    putString(3, o.tempDir);
-    const std::int32_t ints[] = {o.useTempDir,      o.suffixes,         o.encrypt,        o.systemAndHidden,
-                                 o.volumeLabel,     o.noExtraAttributes, o.noDirEntries,  o.excludeBeforeDate,
-                                 o.includeBeforeDate, o.allMessages,    o.fewMessages,    o.crlfToLf,
-                                 o.lfToCrlf,        o.junkFolderNames,  o.append,         o.shortNames,
-                                 o.moveFiles,       o.deleteEntries,    o.update,         o.freshen,
-                                 o.junkSfx,         o.latestTime,       o.comment,        o.offsets,
-                                 o.noPrivileges,    o.encryptionInfo,   o.recurse,        o.repair,
-                                 o.level};
-    int field = 4;
-    for (std::int32_t v : ints) PutU32(image.record, field++, static_cast<std::uint32_t>(v));
-    return image;
-}
 
 std::int32_t ZpInit(const ZipCallbacks* callbacks) {
     g_callbacks = callbacks ? *callbacks : ZipCallbacks{};

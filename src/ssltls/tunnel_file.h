@@ -3,7 +3,8 @@
 // the template mechanism that writes a tunnel file, the rule that reads a tunnel's
 // fields back, the certificate list, and every decision of the editor's save, load
 // and delete that needs no window. The editor window asks the user and executes;
-// the rules live here, once.
+// the rules live here, once: the file's text in tunnel_file.cpp, what a save and a
+// delete change on the disk and in the registry in tunnel_save.cpp.
 //
 // Strings are code page bytes; paths are program paths. `configDir` (the OpenVPN
 // configuration folder) and `templateDir` (the template folder) end with "\".
