@@ -562,7 +562,8 @@ int main(int argc, char** argv) {
         fs::create_directories(listPrefix);
         vvc::LaySampleInstallation(listPrefix, VVC_SAMPLE_SOURCE);
         for (int i = 0; i < 1000; ++i) Write(Native(listPrefix, kConfigDir) / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
-        const std::vector<std::string> env = {"VARNOOK_PREFIX=" + listPrefix.string()};
+        setenv("VARNOOK_PREFIX", listPrefix.c_str(), 1);  // the children's too (the first one in the environment counts)
+        const std::vector<std::string> env;
         const std::string config = Native(listPrefix, kConfigDir).string();
         // Both print the 1,000 names, into /dev/null.
         Run({varnook, "list"}, env, {}, true);  // warm the caches of both
@@ -578,6 +579,7 @@ int main(int argc, char** argv) {
         };
         rows.push_back({"varnook list (a process, start to end)", "1,000 .ovpn files", median(ours), median(peer),
                         "ls of the same folder", "", true});
+        setenv("VARNOOK_PREFIX", prefix.c_str(), 1);
     }
 
     fs::current_path(cwd);

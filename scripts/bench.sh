@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The peers of export and import.
 bash scripts/deps.sh zip unzip
-bash scripts/build.sh --target varnook-client varnook
+bash scripts/build.sh --target varnook-client varnook >&2
 build="${VVC_BUILD_DIR:-build}"
 bench="${VVC_BENCH_DIR:-build-bench}"
 cmake -S bench -B "$bench" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
