@@ -43,6 +43,9 @@ constexpr std::string_view kPfs = " pfs=";
 
 std::string StartLine(std::string_view name) { return std::string(kStartPrefix) + std::string(name); }
 
+// The folder of ipsec.conf, its scratch file and their lock.
+std::string IpsecFolder(const std::string& clientDir) { return clientDir + "\\ipsec"; }
+
 std::string Key(std::string_view key, std::string_view value) { return std::string(key) + std::string(value); }
 
 // Sets `field` to the rest of the line when the line begins with `key`.
@@ -70,27 +73,6 @@ Conf ReadConfOnce(const std::string& clientDir) {
     return c;
 }
 
-platform::FolderLock LockConf(const std::string& clientDir);
-
-Conf ReadConf(const std::string& clientDir) {
-#ifdef _WIN32
-    // Windows replaces a rewritten file in two steps (ReplaceFileW moves the old one
-    // aside, then the new one in), with a moment without ipsec.conf between them. A
-    // file missing or unreadable where rewrites have happened (their lock file is
-    // there) is looked at again under the lock, which every rewrite holds: a save
-    // must not take a stored tunnel for a new one.
-    const std::string lockFile = clientDir + "\\ipsec\\" + std::string(platform::kFolderLockName);
-    try {
-        Conf c = ReadConfOnce(clientDir);
-        if (c.exists || !SingleFileExists(lockFile)) return c;
-    } catch (const FileError&) {
-        if (!SingleFileExists(lockFile)) throw;
-    }
-    const platform::FolderLock lock = LockConf(clientDir);
-#endif
-    return ReadConfOnce(clientDir);
-}
-
 // A read-only ipsec.conf must stay as it is, although a rename could replace it
 // (and root could append to it): find that out before anything is written. No
 // write right for the owner is the read-only attribute, which binds root too.
@@ -107,7 +89,26 @@ void RequireWritable(const std::string& path) {
 // two programs saving at once never rewrite it from the same old content (one
 // tunnel would be lost) nor share the one scratch file.
 platform::FolderLock LockConf(const std::string& clientDir) {
-    return platform::FolderLock(clientDir + "\\ipsec", IpsecConfPath(clientDir));
+    return platform::FolderLock(IpsecFolder(clientDir), IpsecConfPath(clientDir));
+}
+
+Conf ReadConf(const std::string& clientDir) {
+#ifdef _WIN32
+    // Windows replaces a rewritten file in two steps (ReplaceFileW moves the old one
+    // aside, then the new one in), with a moment without ipsec.conf between them. A
+    // file missing or unreadable where rewrites have happened (their lock file is
+    // there) is looked at again under the lock, which every rewrite holds: a save
+    // must not take a stored tunnel for a new one.
+    const std::string lockFile = IpsecFolder(clientDir) + "\\" + std::string(platform::kFolderLockName);
+    try {
+        Conf c = ReadConfOnce(clientDir);
+        if (c.exists || !SingleFileExists(lockFile)) return c;
+    } catch (const FileError&) {
+        if (!SingleFileExists(lockFile)) throw;
+    }
+    const platform::FolderLock lock = LockConf(clientDir);
+#endif
+    return ReadConfOnce(clientDir);
 }
 
 #ifndef _WIN32
@@ -197,8 +198,8 @@ void RequireKind(const Section& s) {
 
 // ---- files -------------------------------------------------------------------
 
-std::string IpsecConfPath(const std::string& clientDir) { return clientDir + "\\ipsec\\" + "ipsec.conf"; }
-std::string IpsecScratchPath(const std::string& clientDir) { return clientDir + "\\ipsec\\" + "ipsec.dll"; }
+std::string IpsecConfPath(const std::string& clientDir) { return IpsecFolder(clientDir) + "\\ipsec.conf"; }
+std::string IpsecScratchPath(const std::string& clientDir) { return IpsecFolder(clientDir) + "\\ipsec.dll"; }
 
 // ---- the record --------------------------------------------------------------
 
