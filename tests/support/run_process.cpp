@@ -159,13 +159,27 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     PROCESS_INFORMATION pi{};
     std::wstring wideLine = Wide(line, codePage);
     const std::wstring folder = Wide(workingDirectory, codePage);
-    if (CreateProcessW(nullptr, wideLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, envBlock.data(),
-                       folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        DWORD code = 0;
-        if (GetExitCodeProcess(pi.hProcess, &code)) result.code = static_cast<int>(code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+    // A start that fails for want of resources (a busy machine, Wine's server) is tried
+    // again; the reason of a last failure is kept, so a failing test says why.
+    std::string notRun;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt) Sleep(200);
+        if (CreateProcessW(nullptr, wideLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, envBlock.data(),
+                           folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+            notRun.clear();
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            DWORD code = 0;
+            if (GetExitCodeProcess(pi.hProcess, &code)) result.code = static_cast<int>(code);
+            else notRun = "no exit code (error " + std::to_string(GetLastError()) + ")";
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+            break;
+        }
+        const DWORD error = GetLastError();
+        notRun = "could not be started (error " + std::to_string(error) + ")";
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED ||
+            error == ERROR_BAD_EXE_FORMAT)
+            break;
     }
     CloseHandle(hin);
     CloseHandle(hout);
@@ -205,6 +219,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 #endif
     result.out = ReadAll(s.out());
     result.err = ReadAll(s.err());
+#ifdef _WIN32
+    if (!notRun.empty()) result.err += "[test harness: " + program + " " + notRun + "]\n";
+#endif
     return result;
 }
 #ifdef _WIN32

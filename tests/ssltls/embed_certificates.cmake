@@ -1,0 +1,18 @@
+# Writes OUT: the files of DIR (but its making script) as a table of byte strings,
+# so the certificate tests read their fixtures from memory, on Linux and under Wine.
+file(GLOB files RELATIVE "${DIR}" "${DIR}/*.pem" "${DIR}/*.key" "${DIR}/*.der")
+list(SORT files)
+set(text "// Generated from tests/ssltls/certificates by embed_certificates.cmake.\n")
+string(APPEND text "#include \"ssltls/certificate_fixtures.h\"\n\nnamespace vvc::test {\n\n")
+string(APPEND text "const std::map<std::string, std::string>& CertificateFixtures() {\n")
+string(APPEND text "    static const std::map<std::string, std::string> files = {\n")
+foreach(name IN LISTS files)
+  file(READ "${DIR}/${name}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "(..)" "\\\\x\\1" escaped "${hex}")
+  string(APPEND text "        {\"${name}\", std::string(\"${escaped}\", ${size})},\n")
+endforeach()
+string(APPEND text "    };\n    return files;\n}\n\n}  // namespace vvc::test\n")
+file(WRITE "${OUT}.new" "${text}")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
