@@ -14,6 +14,7 @@ constexpr CommandRights kCommandRights[] = {
     {"list", false},       {"show", false},       {"types", false},  {"export", false},
     {"add-ssltls", true},  {"add-ipsec", true},   {"delete", true},  {"import", true},
     {"set-service", true}, {"start-ipsec", true}, {"modify", true},  {"apply", true},
+    {"check", false},
 };
 
 }  // namespace

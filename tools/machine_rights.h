@@ -9,7 +9,7 @@
 namespace vvc::cli {
 
 // The exit code of a refused command, beside 0 done, 1 failed, 2 wrong usage and
-// 3 would replace.
+// 3 would replace (7: check found a problem).
 inline constexpr int kNeedsElevationExitCode = 6;
 inline constexpr const char* kNeedsElevationMessage =
     "this command changes the machine and needs an elevated prompt (Run as administrator)";

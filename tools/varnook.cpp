@@ -6,9 +6,9 @@
 // Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage, 3 would replace
 // (nothing changed), 4 no such tunnel (nothing changed), 5 some tunnels of an apply
 // failed (the others were made), 6 needs an elevated prompt (Windows; nothing
-// changed). Errors go to standard error, results to standard output: one line of
-// text each, or JSON with --json (an error too, on standard error); --quiet leaves
-// out the results.
+// changed), 7 check found a certificate problem. Errors go to standard error,
+// results to standard output: one line of text each, or JSON with --json (an error
+// too, on standard error); --quiet leaves out the results.
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -90,13 +90,21 @@ const CommandInfo kCommands[] = {
     {"set-service", "set-service NAME [--kind ssltls|ipsec] [--json]",
      "As the main window's \"Set as service\" on the tunnel's list entry."},
     {"start-ipsec", "start-ipsec [--json]", "Start IPsec (the client installation's startipsec.bat)."},
+    {"check", "check [--days N] [--json]",
+     "Check every SSL/TLS tunnel's certificate set, as 'show' describes it: one line per\n"
+     "problem, NAME: FILE file: TEXT. Exit code 7 when a certificate is expired, not yet\n"
+     "valid or expires within N days (default 30), a private key does not belong to its\n"
+     "certificate, a certificate is not signed by the chosen CA, or a file is missing or\n"
+     "holds no PEM data. An encrypted key and DH parameters below 2048 bits are listed\n"
+     "but fail nothing. With --quiet nothing is printed: the exit code tells."},
 };
 
 const char* const kExitCodes =
     "Exit codes: 0 done, 1 failed (nothing changed), 2 wrong usage,\n"
     "3 would replace (nothing changed; --replace or --keep decide),\n"
     "4 no such tunnel (nothing changed), 5 some tunnels of an apply failed,\n"
-    "6 needs an elevated prompt (Windows: a command that changes the machine).\n";
+    "6 needs an elevated prompt (Windows: a command that changes the machine),\n"
+    "7 check found a certificate problem.\n";
 
 const CommandInfo* FindCommand(std::string_view name) {
     for (const CommandInfo& c : kCommands)
@@ -184,6 +192,7 @@ int Run(int argc, char** argv) {
     if (command == "delete") return Delete(parse({kind, {"if-exists", false}}));
     if (command == "set-service") return SetService(parse({kind}));
     if (command == "start-ipsec") return StartIpsec(parse({}));
+    if (command == "check") return Check(parse({{"days", true}}));
     const OptionSpec passwordFile{"password-file", true}, passwordStdin{"password-stdin", false};
 #ifdef VVC_WITH_ZIP
     if (command == "export") return Export(parse({passwordFile, passwordStdin, replace, {"to", true}, {"comment", true}}));

@@ -188,6 +188,9 @@ Kind RequiredKind(const Arguments& args) {
 void Print(const std::string& codePageLine) {
     if (!output.quiet) std::cout << Shown(codePageLine) << "\n";
 }
+void PrintUtf8(const std::string& line) {
+    if (!output.quiet) std::cout << line << "\n";
+}
 void PrintJson(const std::string& json) {
     if (!output.quiet) std::cout << json << "\n";
 }

@@ -10,6 +10,7 @@
 // varnook_apply.cpp     apply
 // varnook_services.cpp  set-service, start-ipsec
 // varnook_archive.cpp   export, import
+// varnook_check.cpp     check, and the certificate facts of show
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -25,11 +26,21 @@
 #include "apply/tunnel_changes.h"
 #include "client/install_paths.h"
 #include "gui/dialogs.h"
+#include "ssltls/certificate_facts.h"
 #include "ssltls/tunnel_file.h"
 
 namespace vvc::cli {
 
-enum ExitCode { kDone = 0, kFailed = 1, kUsage = 2, kWouldReplace = 3, kNoSuchTunnel = 4, kSomeFailed = 5 };
+enum ExitCode {
+    kDone = 0,
+    kFailed = 1,
+    kUsage = 2,
+    kWouldReplace = 3,
+    kNoSuchTunnel = 4,
+    kSomeFailed = 5,
+    // 6: needs elevation (machine_rights.h)
+    kCheckFound = 7,
+};
 
 // How results and errors are printed, from the command line's --json and --quiet
 // (known before the command's own parsing, so a usage error is printed the same way).
@@ -201,6 +212,7 @@ const char* KindTitle(Kind k);
 Kind RequiredKind(const Arguments& args);
 
 void Print(const std::string& codePageLine);
+void PrintUtf8(const std::string& line);
 void PrintJson(const std::string& json);
 
 // The name an SSL/TLS tunnel is stored under (output names tunnels as stored).
@@ -217,6 +229,17 @@ constexpr FieldName kSslTlsFields[] = {
     {ssltls::kCaSource, "ca"},                  {ssltls::kPublicKeySource, "public-key"},
     {ssltls::kPrivateKeySource, "private-key"}, {ssltls::kDhSource, "dh"}};
 
+// ---------------------------------------------------------------- certificates
+
+// The stored tunnel's certificate set checked: the files its boxes name, and for a
+// box its template offers but the tunnel file leaves empty, the set's own file.
+ssltls::CertificateSetFacts StoredCertificateFacts(const Installation& in, const std::string& name,
+                                                   const ssltls::TunnelFields& fields,
+                                                   const ssltls::TemplateFieldSet& offers, int warningDays);
+// {"ca": {...}, "public_key": {...}, ...}, and one line per file ("ca file: ...", UTF-8).
+Json CertificateFactsJson(const ssltls::CertificateSetFacts& set);
+std::vector<std::string> CertificateFactsLines(const ssltls::CertificateSetFacts& set);
+
 // ---------------------------------------------------------------- the commands
 
 int List(const Arguments& args);
@@ -229,6 +252,7 @@ int Delete(const Arguments& args);
 int Apply(const Arguments& args);
 int SetService(const Arguments& args);
 int StartIpsec(const Arguments& args);
+int Check(const Arguments& args);
 #ifdef VVC_WITH_ZIP
 int Export(const Arguments& args);
 int Import(const Arguments& args);

@@ -48,15 +48,19 @@ std::string JsonName(std::string option) {
 
 // Name/value lines or one JSON object.
 void PrintFields(const Arguments& args, const std::vector<std::pair<std::string, std::string>>& fields,
-                 const std::vector<std::pair<std::string, bool>>& flags = {}) {
+                 const std::vector<std::pair<std::string, bool>>& flags = {},
+                 const ssltls::CertificateSetFacts* certificates = nullptr) {
     if (args.has("json")) {
         JsonObject o;
         for (const auto& [n, v] : fields) o.text(JsonName(n), v);
         for (const auto& [n, v] : flags) o.flag(JsonName(n), v);
+        if (certificates) o.raw("certificates", CertificateFactsJson(*certificates));
         PrintJson(o.str());
     } else {
         for (const auto& [n, v] : fields) Print(n + ": " + v);
         for (const auto& [n, v] : flags) Print(n + ": " + (v ? "yes" : "no"));
+        if (certificates)
+            for (const std::string& line : CertificateFactsLines(*certificates)) PrintUtf8(line);
     }
 }
 
@@ -87,7 +91,9 @@ int ShowSslTls(const Arguments& args, const Installation& in, const std::string&
     std::vector<std::pair<std::string, std::string>> fields = {{"kind", "ssltls"}, {"name", name}, {"type", type}};
     for (const FieldName& f : kSslTlsFields)
         if (set.offers[f.field]) fields.emplace_back(f.option, loaded.fields[f.field]);
-    PrintFields(args, fields);
+    const CertificateSetFacts certificates =
+        StoredCertificateFacts(in, name, loaded.fields, set, kDefaultWarningDays);
+    PrintFields(args, fields, {}, &certificates);
     return kDone;
 }
 

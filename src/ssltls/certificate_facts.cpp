@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -311,10 +312,10 @@ CertificateSetFacts CheckCertificateFiles(const std::array<std::string, 4>& path
         if (paths[i].empty()) continue;
         try {
             std::string bytes = platform::ReadFileBytes(paths[i]);
-            if (bytes.size() > kMaxCertificateFileSize) unreadable[i] = "larger than 4 MB";
+            if (bytes.size() > kMaxCertificateFileSize) unreadable[i] = "larger than 4 MB: " + platform::CodePageToUtf8(paths[i]);
             else contents[i] = std::move(bytes);
         } catch (const FileError& e) {
-            unreadable[i] = e.reason();
+            unreadable[i] = platform::CodePageToUtf8(e.what());
         }
     }
     CertificateSetFacts set = CheckCertificateSet(contents, now, warningDays);

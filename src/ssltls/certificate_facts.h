@@ -61,7 +61,7 @@ struct CertificateFacts {
     std::optional<bool> matchesCertificate;  // private key
     std::optional<bool> signedByCa;          // certificate
     std::vector<CertificateProblem> problems;
-    std::string unreadableReason;  // with Unreadable
+    std::string unreadableReason;  // with Unreadable: why, naming the file
 };
 
 // What one file holds, by itself (no cross checks, no dates checked).

@@ -43,12 +43,12 @@ TEST(CertificateFacts, AGoodSetIsDescribedAndHasNoProblem) {
     EXPECT_EQ(set[1]->subject, "Office_1");
     EXPECT_EQ(set[1]->issuer, "Test CA");
     EXPECT_EQ(TimestampText(*set[1]->notBefore), "2025-01-01T00:00:00Z");
-    EXPECT_EQ(TimestampText(*set[1]->notAfter), "2030-01-01T00:00:00Z");
+    EXPECT_EQ(TimestampText(*set[1]->notAfter), "2049-01-01T00:00:00Z");
     EXPECT_EQ(set[1]->signedByCa, true);
     EXPECT_EQ(set[2]->matchesCertificate, true);
 
     EXPECT_EQ(FactsText(*set[0]), "Test CA, issued by Test CA, valid until 2050-01-01");
-    EXPECT_EQ(FactsText(*set[1]), "Office_1, issued by Test CA, valid until 2030-01-01");
+    EXPECT_EQ(FactsText(*set[1]), "Office_1, issued by Test CA, valid until 2049-01-01");
     EXPECT_EQ(FactsText(*set[2]), "EC key, 256 bits");
     EXPECT_EQ(FactsText(*set[3]), "DH parameters, 2048 bits");
 }
@@ -114,13 +114,13 @@ TEST(CertificateFacts, KeysChainsAndWarningDays) {
     EXPECT_EQ(set[1]->certificateCount, 2);
     EXPECT_EQ(set[1]->signedByCa, true);
     EXPECT_EQ(set[2]->matchesCertificate, true);
-    EXPECT_EQ(FactsText(*set[1]), "Branch, issued by Test Intermediate, valid until 2030-01-01 (2 certificates)");
+    EXPECT_EQ(FactsText(*set[1]), "Branch, issued by Test Intermediate, valid until 2049-01-01 (2 certificates)");
     set = Check("other_ca.pem", "chain.pem", "chain.key", "");
     EXPECT_EQ(Codes(set[1]), Codes_{"not_signed_by_ca"});
 
     // The warning days move the line; a certificate is never both expired and expiring.
     EXPECT_EQ(Codes(Check("ca.pem", "expires_soon.pem", "", "", 10)[1]), Codes_{});
-    EXPECT_EQ(Codes(Check("ca.pem", "client.pem", "", "", 3000)[1]), Codes_{"expires_soon"});
+    EXPECT_EQ(Codes(Check("ca.pem", "client.pem", "", "", 9000)[1]), Codes_{"expires_soon"});
     EXPECT_EQ(Codes(Check("ca.pem", "expired.pem", "", "", 3000)[1]), Codes_{"expired"});
 
     // Without the certificate, the key is described but not matched; without the CA, the

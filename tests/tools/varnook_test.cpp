@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "ssltls/certificate_fixtures.h"
 #include "support/run_process.h"
 #include "support/temp_prefix.h"
 
@@ -290,13 +291,14 @@ TEST_F(Varnook, AddedTunnelsAreListedAndShownAsTheEditorLoadsThem) {
     r = run({"show", "Office_1", "--kind", "ssltls", "--json"});
     EXPECT_EQ(r.code, 0) << r.err;
     // Only the fields the type offers; the files as the editor shows them, in the
-    // configuration folder.
+    // configuration folder; what those files are (here: no certificates at all).
     std::string escapedConfig;
     for (char c : config) escapedConfig += c == '\\' ? std::string("\\\\") : std::string(1, c);
     EXPECT_EQ(r.out, "{\"kind\":\"ssltls\",\"name\":\"Office_1\",\"type\":\"Test\",\"remote_address\":\"192.0.2.7\","
                      "\"remote_port\":\"1194\",\"ca\":\"" + escapedConfig + "Office_1_CA.pem\",\"public_key\":\"" +
                          escapedConfig + "Office_1_Publickey.pem\",\"private_key\":\"" + escapedConfig +
-                         "Office_1_Privatekey.pem\"}\n");
+                         "Office_1_Privatekey.pem\",\"certificates\":{\"ca\":{\"problems\":[\"not_pem\"]},"
+                         "\"public_key\":{\"problems\":[\"not_pem\"]},\"private_key\":{\"problems\":[\"not_pem\"]}}}\n");
     r = run({"show", "branch", "--kind", "ipsec"});
     EXPECT_EQ(r.out, "kind: ipsec\nname: branch\nauth: x509\nip: 198.51.100.1\nremote-subnet: 10.1.0.0/16\n"
                      "ca-certificate: \nmac: 00-11\nrekey: \nnetwork: lan\nauthmode: sha\npfs: yes\n");
@@ -1011,6 +1013,74 @@ TEST_F(Varnook, ParallelRunsLoseNoTunnel) {
     for (int r = 0; r < kRounds; ++r)
         EXPECT_TRUE(Contains(get(config + "replace" + std::to_string(r) + ".ovpn"), "remote 192.0.2.20")) << r;
     EXPECT_FALSE(exists(clientDir + "\\ipsec\\ipsec.dll")) << "no scratch file is left";
+}
+
+// ---------------------------------------------------------------- certificates
+
+TEST_F(Varnook, CheckAndShowTellWhatIsWrongWithACertificateSet) {
+    for (const char* file : {"ca.pem", "client.pem", "client.key", "encrypted_pkcs8.key", "expired.pem",
+                             "client_rsa.pem", "other_ca_client.pem"})
+        putWork(file, test::CertificateFixtures().at(file));
+    auto add = [this](const std::string& name, const std::string& certificate, const std::string& key) {
+        const ProcessResult r = run({"add-ssltls", "--type", "Test", "--name", name, "--remote-address", "192.0.2.7",
+                                     "--ca", work("ca.pem"), "--public-key", work(certificate), "--private-key",
+                                     work(key), "--no-adapter"});
+        ASSERT_EQ(r.code, 0) << r.err;
+    };
+    add("good", "client.pem", "client.key");
+    add("locked", "client.pem", "encrypted_pkcs8.key");
+
+    // Good sets: an encrypted key is told, and fails nothing.
+    ProcessResult r = run({"check"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "locked: private-key file: encrypted key: the client will ask for its password\n");
+    r = run({"check", "--quiet"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    r = run({"show", "good", "--kind", "ssltls"});
+    EXPECT_TRUE(Contains(r.out, "\nca file: Test CA, issued by Test CA, valid until 2050-01-01\n"
+                                "public-key file: Office_1, issued by Test CA, valid until 2049-01-01\n"
+                                "private-key file: EC key, 256 bits\n"))
+        << r.out;
+    r = run({"show", "good", "--kind", "ssltls", "--json"});
+    EXPECT_TRUE(Contains(r.out, "\"public_key\":{\"subject\":\"Office_1\",\"issuer\":\"Test CA\",\"certificates\":1,"
+                                "\"not_before\":\"2025-01-01T00:00:00Z\",\"not_after\":\"2049-01-01T00:00:00Z\","
+                                "\"key_type\":\"EC\",\"key_bits\":256,\"signed_by_ca\":true,\"problems\":[]},"
+                                "\"private_key\":{\"key_type\":\"EC\",\"key_bits\":256,\"matches_certificate\":true,"
+                                "\"problems\":[]}"))
+        << r.out;
+    // --days reaches as far as a script asks.
+    r = run({"check", "--days", "36500", "--quiet"});
+    EXPECT_EQ(r.code, 7);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(run({"check", "--days", "soon"}).code, 2);
+
+    // Each fault, on the file it is in; a file that is gone is one.
+    add("expired", "expired.pem", "client.key");
+    add("mismatch", "client_rsa.pem", "client.key");
+    add("unsigned", "other_ca_client.pem", "client.key");
+    add("gone", "client.pem", "client.key");
+    platform::DeleteFile(config + "gone_Privatekey.pem");
+    r = run({"check"});
+    EXPECT_EQ(r.code, 7) << r.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(r.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0], "expired: public-key file: expired on 2021-01-01");
+    EXPECT_TRUE(lines[1].starts_with("gone: private-key file: cannot be read")) << lines[1];
+    EXPECT_TRUE(Contains(lines[1], "gone_Privatekey.pem")) << lines[1];
+    EXPECT_EQ(lines[2], "locked: private-key file: encrypted key: the client will ask for its password");
+    EXPECT_EQ(lines[3], "mismatch: private-key file: does not belong to the certificate");
+    EXPECT_EQ(lines[4], "unsigned: public-key file: not signed by the chosen CA");
+    r = run({"check", "--json"});
+    EXPECT_EQ(r.code, 7);
+    EXPECT_TRUE(Contains(r.out, "{\"name\":\"expired\",\"file\":\"public_key\",\"code\":\"expired\","
+                                "\"text\":\"expired on 2021-01-01\",\"fails\":true}"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "\"code\":\"encrypted_key\",\"text\":\"encrypted key: the client will ask for its "
+                                "password\",\"fails\":false}"))
+        << r.out;
 }
 
 // ---------------------------------------------------------------- export, import

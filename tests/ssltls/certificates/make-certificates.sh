@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the test certificate set of this folder (checked in, so the tests need no
-# openssl program, under Wine neither). Fixed dates: the tests check them against a
-# fixed "now" (2027-01-01), so nothing here ages. Run again only to change the set.
+# openssl program, under Wine neither). Fixed dates: the reader's tests check them
+# against a fixed "now" (2027-01-01); the good certificates last until 2049 for the
+# tests of varnook, which check against the clock. The keys are test keys, nothing
+# else. Run again only to change the set (the DH parameters take a few seconds).
 set -euo pipefail
 cd "$(dirname "$0")"
 work="$(mktemp -d)"
@@ -50,15 +52,15 @@ openssl pkey -in "$work/rsa.key" -traditional -out client_rsa.key
 
 sign self "$work/ca.key" "$work/ca.key" "Test CA" 20200101000000Z 20500101000000Z ca.pem ca
 sign self "$work/other_ca.key" "$work/other_ca.key" "Other CA" 20200101000000Z 20500101000000Z other_ca.pem ca
-sign ca.pem "$work/ca.key" client.key "Office_1" 20250101000000Z 20300101000000Z client.pem
-sign ca.pem "$work/ca.key" "$work/rsa.key" "Office RSA" 20250101000000Z 20300101000000Z client_rsa.pem
+sign ca.pem "$work/ca.key" client.key "Office_1" 20250101000000Z 20490101000000Z client.pem
+sign ca.pem "$work/ca.key" "$work/rsa.key" "Office RSA" 20250101000000Z 20490101000000Z client_rsa.pem
 sign ca.pem "$work/ca.key" client.key "Office_1" 20200101000000Z 20210101000000Z expired.pem
 sign ca.pem "$work/ca.key" client.key "Office_1" 20400101000000Z 20450101000000Z not_yet_valid.pem
 sign ca.pem "$work/ca.key" client.key "Office_1" 20250101000000Z 20270115000000Z expires_soon.pem
-sign other_ca.pem "$work/other_ca.key" client.key "Office_1" 20250101000000Z 20300101000000Z other_ca_client.pem
+sign other_ca.pem "$work/other_ca.key" client.key "Office_1" 20250101000000Z 20490101000000Z other_ca_client.pem
 # A chain file: the certificate, then the intermediate that signed it.
-sign ca.pem "$work/ca.key" "$work/intermediate.key" "Test Intermediate" 20200101000000Z 20450101000000Z "$work/intermediate.pem" ca
-sign "$work/intermediate.pem" "$work/intermediate.key" "$work/leaf.key" "Branch" 20250101000000Z 20300101000000Z "$work/leaf.pem"
+sign ca.pem "$work/ca.key" "$work/intermediate.key" "Test Intermediate" 20200101000000Z 20500101000000Z "$work/intermediate.pem" ca
+sign "$work/intermediate.pem" "$work/intermediate.key" "$work/leaf.key" "Branch" 20250101000000Z 20490101000000Z "$work/leaf.pem"
 cat "$work/leaf.pem" "$work/intermediate.pem" >chain.pem
 cp "$work/leaf.key" chain.key
 openssl x509 -in client.pem -outform DER -out client.der
