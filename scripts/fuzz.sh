@@ -8,7 +8,7 @@
 # (add it to the corpus once fixed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh clang libclang-rt-14-dev cmake pkg-config libzip-dev nlohmann-json3-dev
+bash scripts/deps.sh clang libclang-rt-14-dev cmake pkg-config libzip-dev libssl-dev nlohmann-json3-dev
 seconds="${FUZZ_SECONDS:-300}"
 [ "${1:-}" = "--short" ] && seconds="${FUZZ_SHORT_SECONDS:-5}"
 dir="${VVC_FUZZ_DIR:-build-fuzz}"
