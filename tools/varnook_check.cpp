@@ -96,11 +96,7 @@ std::vector<std::string> CertificateFactsLines(const CertificateSetFacts& set) {
     const std::int64_t now = Now();
     for (std::size_t i = 0; i < set.size(); ++i) {
         if (!set[i]) continue;
-        std::string line;
-        for (const std::string& problem : ProblemTexts(*set[i], now)) line += (line.empty() ? "" : "; ") + problem;
-        const std::string facts = FactsText(*set[i]);
-        if (!facts.empty()) line += (line.empty() ? "" : "; ") + facts;
-        lines.push_back(std::string(kCertificateBoxes[i].option) + " file: " + line);
+        lines.push_back(std::string(kCertificateBoxes[i].option) + " file: " + FactsLine(*set[i], now));
     }
     return lines;
 }

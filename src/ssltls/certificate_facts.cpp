@@ -411,4 +411,14 @@ std::vector<std::string> ProblemTexts(const CertificateFacts& facts, std::int64_
     return texts;
 }
 
+std::string FactsLine(const CertificateFacts& facts, std::int64_t now) {
+    std::string line;
+    for (const std::string& problem : ProblemTexts(facts, now)) line += (line.empty() ? "" : "; ") + problem;
+    const bool weakDh = std::find(facts.problems.begin(), facts.problems.end(), CertificateProblem::WeakDh) !=
+                        facts.problems.end();
+    if (const std::string what = FactsText(facts); !what.empty() && !weakDh)
+        line += (line.empty() ? "" : " \u2014 ") + what;
+    return line;
+}
+
 }  // namespace vvc::ssltls

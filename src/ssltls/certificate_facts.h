@@ -85,6 +85,10 @@ std::string TimestampText(std::int64_t secondsSince1970);
 // One short line of what the file is: "Office_1, issued by Office CA, valid until
 // 2027-03-01"; "RSA key, 2048 bits"; "DH parameters, 2048 bits".
 std::string FactsText(const CertificateFacts& facts);
+// The line shown for a file: its problems, then what it is ("expired on 2021-01-01 —
+// Office_1, issued by Test CA, valid until 2021-01-01"); weak DH parameters need no
+// second mention of their size.
+std::string FactsLine(const CertificateFacts& facts, std::int64_t now);
 // One text per problem: "expired on 2026-01-01", "expires in 12 days", "does not
 // belong to the certificate", ... (`now` and `warningDays` as the check had them).
 std::vector<std::string> ProblemTexts(const CertificateFacts& facts, std::int64_t now);

@@ -5,8 +5,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTimer>
 #include <QValidator>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include "client/service_actions.h"
@@ -20,6 +23,7 @@
 #include "gui/qtext.h"
 #include "gui/twips.h"
 #include "platform/errors.h"
+#include "ssltls/certificate_facts.h"
 #include "ssltls/tunnel_setup.h"
 
 namespace vvc::gui {
@@ -34,8 +38,8 @@ namespace {
 // Layout in twips: labels on the left, boxes from kBoxLeft, BROWSE buttons at the
 // right edge of the frames.
 constexpr int kClientWidth = 9000;
-constexpr int kClientHeight = 6260;
-constexpr int kBandTop = 5550;  // the band that holds the buttons
+constexpr int kClientHeight = 7260;
+constexpr int kBandTop = 6550;  // the band that holds the buttons
 constexpr int kFrameLeft = 1200;
 constexpr int kFrameWidth = 7560;
 constexpr int kLabelLeft = 1440;
@@ -44,6 +48,8 @@ constexpr int kBoxLeft = 3750;
 constexpr int kRightEdge = kFrameLeft + kFrameWidth - 120;
 constexpr int kRowHeight = 330;
 constexpr int kRowPitch = 405;
+constexpr int kFileRowPitch = 660;  // a file box, and the line under it of what the file is
+constexpr int kFactsHeight = 240;
 constexpr int kButtonWidth = 1095;
 constexpr int kButtonHeight = 400;
 constexpr int kFileBoxWidth = kRightEdge - kButtonWidth - 90 - kBoxLeft;
@@ -116,14 +122,14 @@ SslTlsEditor::SslTlsEditor(Forms& forms) : Form(forms) {
     auto* tunnelPanel = new Shape(this, "Shape1");
     PlaceTwips(tunnelPanel, kFrameLeft, 900, kFrameWidth, 2560);
     auto* certificatePanel = new Shape(this, "Shape2");
-    PlaceTwips(certificatePanel, kFrameLeft, 3600, kFrameWidth, 1780);
+    PlaceTwips(certificatePanel, kFrameLeft, 3600, kFrameWidth, 2800);
     auto* band = new Shape(this, "Shape3", Shape::Style::Band);
     PlaceTwips(band, 0, kBandTop, kClientWidth, kClientHeight - kBandTop);
 
     headingLabel = MakeTitle(this, "Label12", QStringLiteral("SSL/TLS Tunnel Configuration"));
     PlaceTwips(headingLabel, kFrameLeft + 120, 240, kFrameWidth - 120, 480);
 
-    auto row = [](int index) { return (index < 6 ? 1020 : 3720 - 6 * kRowPitch) + index * kRowPitch; };
+    auto row = [](int index) { return index < 6 ? 1020 + index * kRowPitch : 3720 + (index - 6) * kFileRowPitch; };
     auto label = [this, &row](const char* name, const QString& text, int index) {
         QLabel* l = MakeLabel(this, name, text);
         PlaceTwips(l, kLabelLeft, row(index), kLabelWidth, kRowHeight);
@@ -182,6 +188,33 @@ SslTlsEditor::SslTlsEditor(Forms& forms) : Form(forms) {
     dhParametersLabel = label("Label10", QStringLiteral("Upload DH Parameters"), 9);
     dhParametersEdit = lineBox("TxtDHParameters", dhParametersLabel, 9, kFileBoxWidth, 0);
     dhParametersButton = browse("BtnDHParameters", dhParametersLabel, 9);
+
+    auto facts = [this, &row](const char* name, int index) {
+        // The sign (not the colour alone) marks a fault; the text stays plain text, as
+        // a certificate's names are the file's, not ours.
+        auto* sign = new QLabel(this);
+        sign->setObjectName(QString::fromLatin1(name) + QStringLiteral("Sign"));
+        PlaceTwips(sign, kBoxLeft, row(index) + kRowHeight + 30, kFactsHeight, kFactsHeight);
+        sign->setScaledContents(true);
+        sign->hide();
+        QLabel* line = MakeLabel(this, name, {});
+        line->setTextFormat(Qt::PlainText);
+        PlaceTwips(line, kBoxLeft + kFactsHeight + 45, row(index) + kRowHeight + 30,
+                   kRightEdge - kBoxLeft - kFactsHeight - 45, kFactsHeight);
+        factSigns_[static_cast<std::size_t>(index - 6)] = sign;
+        factLabels_[static_cast<std::size_t>(index - 6)] = line;
+        return line;
+    };
+    caRootFacts = facts("caRootFacts", 6);
+    publicKeyFacts = facts("publicKeyFacts", 7);
+    privateKeyFacts = facts("privateKeyFacts", 8);
+    dhParametersFacts = facts("dhParametersFacts", 9);
+    factsTimer_ = new QTimer(this);
+    factsTimer_->setSingleShot(true);
+    factsTimer_->setInterval(400);
+    connect(factsTimer_, &QTimer::timeout, this, [this] { run([this] { refreshCertificateFacts(); }); });
+    for (QLineEdit* b : {caRootEdit, publicKeyEdit, privateKeyEdit, dhParametersEdit})
+        connect(b, &QLineEdit::textEdited, factsTimer_, qOverload<>(&QTimer::start));
 
     const int buttonsTop = kBandTop + 150;
     helpButton = new PictureButton(QStringLiteral("HELP"), this, "BtnHelp");
@@ -389,6 +422,42 @@ void SslTlsEditor::showFieldsOf(const TemplateFieldSet& set) {
     publicKeyButton->setVisible(set.offers[kPublicKeySource]);
     privateKeyButton->setVisible(set.offers[kPrivateKeySource]);
     dhParametersButton->setVisible(set.offers[kDhSource]);
+    refreshCertificateFacts();
+}
+
+void SslTlsEditor::refreshCertificateFacts() {
+    factsTimer_->stop();
+    // Only the files of boxes the type offers; a hidden box's file is not this tunnel's
+    // certificate set as the user sees it.
+    std::array<std::string, 4> paths;
+    for (std::size_t i = 0; i < kSourceSlots.size(); ++i) {
+        const QLineEdit* b = box(kSourceSlots[i].field);
+        if (b->isHidden() || b->text().trimmed().isEmpty()) continue;
+        if (std::optional<std::string> path = ToCodePage(b->text())) paths[i] = std::move(*path);
+    }
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const CertificateSetFacts set = CheckCertificateFiles(paths, now);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        QLabel* line = factLabels_[i];
+        QLabel* sign = factSigns_[i];
+        QLineEdit* b = box(kSourceSlots[i].field);
+        QString text;
+        bool fault = false;
+        if (set[i]) {
+            text = QString::fromStdString(FactsLine(*set[i], now));
+            fault = !set[i]->problems.empty();
+        }
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, fault ? QColor(0xB0, 0x1C, 0x1C) : QColor(0x3C, 0x5A, 0x3C));
+        line->setPalette(pal);
+        line->setText(line->fontMetrics().elidedText(text, Qt::ElideRight, line->width()));
+        line->setToolTip(text == line->text() ? QString() : text);
+        line->setAccessibleName(text);
+        line->setVisible(!text.isEmpty());
+        if (fault) sign->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+        sign->setVisible(fault);
+        b->setAccessibleDescription(text);
+    }
 }
 
 void SslTlsEditor::showTemplateFields() {
@@ -423,6 +492,7 @@ void SslTlsEditor::pickFile(QLineEdit* target) {
     if (!chosen) return;
     certificateDialog.fileName = *chosen;
     target->setText(Q(*chosen));
+    refreshCertificateFacts();
 }
 
 void SslTlsEditor::onBrowseCaRoot() { pickFile(caRootEdit); }
@@ -594,6 +664,7 @@ void SslTlsEditor::loadStoredTunnel(const std::string& name) {
     selectType(type);
     for (std::size_t f = kRemoteAddress; f <= kDhSource; ++f)
         if (loaded.fields[f] != kNotFilled) setField(static_cast<Field>(f), loaded.fields[f]);
+    refreshCertificateFacts();
     // The window now holds a stored tunnel, even when it held a new one before.
     isNew = false;
     forms().show(*this);

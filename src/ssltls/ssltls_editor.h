@@ -21,6 +21,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QTimer;
 
 namespace vvc::gui {
 
@@ -67,6 +68,12 @@ public:
     QLabel* dhParametersLabel;
     QLineEdit* dhParametersEdit;
     PictureButton* dhParametersButton;
+    // Under each file box: what the file is, or what is wrong with it (marked with a
+    // sign and a colour). Also the box's accessible description.
+    QLabel* caRootFacts;
+    QLabel* publicKeyFacts;
+    QLabel* privateKeyFacts;
+    QLabel* dhParametersFacts;
     PictureButton* helpButton;
     PictureButton* deleteButton;
     PictureButton* submitButton;  // SUBMIT
@@ -78,6 +85,11 @@ public:
     // The ten fields as the window holds them, in the recorded order (code page).
     // Text the code page cannot hold comes back as its UTF-8 bytes; SUBMIT refuses it.
     ssltls::TunnelFields fieldValues() const;
+    // Reads the chosen files again and shows what they are: when a file is picked, a
+    // stored tunnel is loaded or the type changes, and a moment after typing in a file
+    // box stops. Saving does not depend on it.
+    void refreshCertificateFacts();
+
     // The selected tunnel type; "" when the list is empty.
     std::string selectedType() const;
     // The types offered, in list order.
@@ -119,6 +131,9 @@ private:
     void showFieldsOf(const ssltls::TemplateFieldSet& set);
 
     std::array<QLineEdit*, ssltls::kFieldCount> boxes_{};
+    std::array<QLabel*, 4> factLabels_{};  // in the order of kSourceSlots
+    std::array<QLabel*, 4> factSigns_{};
+    QTimer* factsTimer_ = nullptr;
     std::array<QLabel*, ssltls::kFieldCount> labels_{};
     // The next activation counts (takes the values again): the first one, and one
     // after another window of this program was active.

@@ -151,6 +151,14 @@ TEST(CertificateFacts, HostileInputIsAProblemNotAFailure) {
         }
 }
 
+TEST(CertificateFacts, TheLineOfAFileSaysItsProblemsFirst) {
+    const CertificateSetFacts set = Check("ca.pem", "expired.pem", "client_rsa.key", "dh1024.pem");
+    EXPECT_EQ(FactsLine(*set[1], kNow), "expired on 2021-01-01 \u2014 Office_1, issued by Test CA, valid until 2021-01-01");
+    EXPECT_EQ(FactsLine(*set[2], kNow), "does not belong to the certificate \u2014 RSA key, 2048 bits");
+    EXPECT_EQ(FactsLine(*set[3], kNow), "DH parameters of 1024 bits: weak");
+    EXPECT_EQ(FactsLine(*set[0], kNow), "Test CA, issued by Test CA, valid until 2050-01-01");
+}
+
 TEST(CertificateFacts, DatesAreCivilUtc) {
     EXPECT_EQ(TimestampText(0), "1970-01-01T00:00:00Z");
     EXPECT_EQ(TimestampText(kNow - 1), "2026-12-31T23:59:59Z");

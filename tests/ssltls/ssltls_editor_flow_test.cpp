@@ -1,7 +1,8 @@
 // The SSL/TLS editor driven through its controls against the sample installation:
 // a new tunnel saved end to end (batch files, adapter name, files, cert.txt),
 // reopening and saving again, renaming, overwriting, deleting, the key filter and
-// the typing limits, and templates that are missing.
+// the typing limits, templates that are missing, and the lines that say what the
+// chosen certificate files are.
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include "gui/picture_button.h"
 #include "ipsec/ipsec_editor.h"
 #include "platform/registry.h"
+#include "ssltls/certificate_fixtures.h"
 #include "ssltls/ssltls_editor.h"
 #include "ssltls/tunnel_file.h"
 
@@ -884,6 +886,98 @@ TEST_P(Unopenable, IsToldAndLeavesNoHiddenEditor) {
 INSTANTIATE_TEST_SUITE_P(Cases, Unopenable, ::testing::ValuesIn(kUnopenableCases),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// ---------------------------------------------------------------- certificate lines
+
+// The test PKI's files, under C:\pki\.
+void PutPki(const TempPrefix& prefix) {
+    for (const auto& [name, bytes] : CertificateFixtures()) prefix.put("C:\\pki\\" + name, bytes);
+}
+std::string Pki(const std::string& name) { return "C:\\pki\\" + name; }
+
+bool Marked(SslTlsEditor& e, QLabel* line) {
+    const QLabel* sign = e.findChild<QLabel*>(line->objectName() + "Sign");
+    return sign && IsSetVisible(sign) && !sign->pixmap().isNull();
+}
+
+TEST_F(EditorFlow, ChosenCertificateFilesAreDescribedAndTheirFaultsMarked) {
+    PutPki(prefix);
+    startWith(ClientSettingsForm::SslTlsOnly);
+    click(main().newSslTlsOnlyButton);
+    SslTlsEditor* e = editor();
+    ASSERT_NE(e, nullptr);
+    e->tunnelTypeBox->setCurrentIndex(e->tunnelTypeBox->findText("Peer_TLS"));
+    ASSERT_TRUE(IsSetVisible(e->dhParametersEdit));
+    EXPECT_FALSE(IsSetVisible(e->caRootFacts)) << "no file, no line";
+
+    browse(e->caRootButton, Pki("ca.pem"));
+    browse(e->publicKeyButton, Pki("client.pem"));
+    browse(e->privateKeyButton, Pki("client.key"));
+    browse(e->dhParametersButton, Pki("dh2048.pem"));
+    const std::pair<QLabel*, const char*> good[] = {
+        {e->caRootFacts, "Test CA, issued by Test CA, valid until 2050-01-01"},
+        {e->publicKeyFacts, "Office_1, issued by Test CA, valid until 2049-01-01"},
+        {e->privateKeyFacts, "EC key, 256 bits"},
+        {e->dhParametersFacts, "DH parameters, 2048 bits"}};
+    for (const auto& [line, text] : good) {
+        EXPECT_EQ(line->text().toStdString(), text);
+        EXPECT_TRUE(IsSetVisible(line));
+        EXPECT_FALSE(Marked(*e, line)) << text;
+    }
+    EXPECT_EQ(e->privateKeyEdit->accessibleDescription().toStdString(), "EC key, 256 bits");
+
+    // Each fault is marked beside the file it is in; another box's choice can cause it.
+    struct Fault {
+        gui::PictureButton* button;
+        const char* file;
+        QLabel* line;
+        std::string text;
+    };
+    const Fault faults[] = {
+        {e->publicKeyButton, "expired.pem", e->publicKeyFacts, "expired on 2021-01-01"},
+        {e->publicKeyButton, "other_ca_client.pem", e->publicKeyFacts, "not signed by the chosen CA"},
+        {e->publicKeyButton, "client_rsa.pem", e->privateKeyFacts, "does not belong to the certificate"},
+        {e->publicKeyButton, "client.der", e->publicKeyFacts, "no PEM certificate in this file"},
+        {e->privateKeyButton, "encrypted_pkcs8.key", e->privateKeyFacts,
+         "encrypted key: the client will ask for its password"},
+        {e->dhParametersButton, "dh1024.pem", e->dhParametersFacts, "DH parameters of 1024 bits: weak"},
+        {e->caRootButton, "garbage.pem", e->caRootFacts, "no PEM certificate in this file"},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.file);
+        browse(f.button, Pki(f.file));
+        EXPECT_TRUE(f.line->text().startsWith(QString::fromStdString(f.text))) << f.line->text().toStdString();
+        EXPECT_TRUE(Marked(*e, f.line));
+    }
+
+    // Typed paths are checked once typing stops; a file that is not there is said so.
+    retype(e->caRootEdit, QString::fromStdString(Pki("none.pem")));
+    QTRY_VERIFY(e->caRootFacts->text().startsWith("cannot be read"));
+    EXPECT_TRUE(Marked(*e, e->caRootFacts));
+    // A box the type does not offer has no line.
+    e->tunnelTypeBox->setCurrentIndex(e->tunnelTypeBox->findText("Client"));
+    EXPECT_FALSE(IsSetVisible(e->dhParametersFacts));
+    EXPECT_FALSE(Marked(*e, e->dhParametersFacts));
+    click(e->closeButton);
+}
+
+TEST_F(EditorFlow, AStoredTunnelsCertificateSetIsCheckedWhenItOpens) {
+    PutPki(prefix);
+    storeOffice1();
+    // The stored set's certificate is replaced by one that expired.
+    prefix.put(SetFilePath(kConfig, "Office_1", kCaSuffix), CertificateFixtures().at("ca.pem"));
+    prefix.put(SetFilePath(kConfig, "Office_1", kPublicKeySuffix), CertificateFixtures().at("expired.pem"));
+    prefix.put(SetFilePath(kConfig, "Office_1", kPrivateKeySuffix), CertificateFixtures().at("client.key"));
+    startWith(ClientSettingsForm::SslTlsOnly);
+    SslTlsEditor& e = open(0);
+    EXPECT_EQ(e.caRootFacts->text().toStdString(), "Test CA, issued by Test CA, valid until 2050-01-01");
+    EXPECT_TRUE(e.publicKeyFacts->text().startsWith("expired on 2021-01-01"));
+    EXPECT_TRUE(Marked(e, e.publicKeyFacts));
+    EXPECT_EQ(e.privateKeyFacts->text().toStdString(), "EC key, 256 bits");
+    // Saving is not held up by a fault, and asks nothing more.
+    click(e.submitButton);
+    EXPECT_EQ(editor(), nullptr);
+}
+
 // ---------------------------------------------------------------- controls
 
 TEST_F(EditorFlow, EveryControlHasItsNameAndAnAccessibleName) {
@@ -934,6 +1028,32 @@ TEST_F(EditorFlow, Screenshots) {
         save(e, "editor_new_" + t);
     }
     click(e->closeButton);
+
+    // The certificate lines: a good set, then every fault at once.
+    PutPki(prefix);
+    click(main().newSslTlsButton);
+    e = editor();
+    ASSERT_NE(e, nullptr);
+    type(e->nameEdit, "Branch Amsterdam");
+    type(e->remoteAddressEdit, "198.51.100.20");
+    e->tunnelTypeBox->setCurrentIndex(e->tunnelTypeBox->findText("Peer_TLS"));
+    auto pick = [&](gui::PictureButton* button, const char* file) { browse(button, Pki(file)); };
+    pick(e->caRootButton, "ca.pem");
+    pick(e->publicKeyButton, "client.pem");
+    pick(e->privateKeyButton, "client.key");
+    pick(e->dhParametersButton, "dh2048.pem");
+    save(e, "editor_certificates_good");
+    pick(e->publicKeyButton, "expired.pem");
+    pick(e->privateKeyButton, "client_rsa.key");
+    pick(e->dhParametersButton, "dh1024.pem");
+    save(e, "editor_certificates_expired_mismatch_weak");
+    pick(e->caRootButton, "other_ca.pem");
+    pick(e->publicKeyButton, "not_yet_valid.pem");
+    pick(e->privateKeyButton, "encrypted_rsa.key");
+    pick(e->dhParametersButton, "client.der");
+    save(e, "editor_certificates_unsigned_future_encrypted_notpem");
+    click(e->closeButton);
+
     open(0);
     save(editor(), "editor_stored_Office_1");
     click(editor()->closeButton);
