@@ -50,6 +50,7 @@ constexpr int kRowHeight = 330;
 constexpr int kRowPitch = 405;
 constexpr int kFileRowPitch = 660;  // a file box, and the line under it of what the file is
 constexpr int kFactsHeight = 240;
+constexpr int kFactsLeft = 1680;
 constexpr int kButtonWidth = 1095;
 constexpr int kButtonHeight = 400;
 constexpr int kFileBoxWidth = kRightEdge - kButtonWidth - 90 - kBoxLeft;
@@ -194,13 +195,14 @@ SslTlsEditor::SslTlsEditor(Forms& forms) : Form(forms) {
         // a certificate's names are the file's, not ours.
         auto* sign = new QLabel(this);
         sign->setObjectName(QString::fromLatin1(name) + QStringLiteral("Sign"));
-        PlaceTwips(sign, kBoxLeft, row(index) + kRowHeight + 30, kFactsHeight, kFactsHeight);
+        // From under the caption to the frame's edge: a certificate's line is long.
+        PlaceTwips(sign, kFactsLeft, row(index) + kRowHeight + 30, kFactsHeight, kFactsHeight);
         sign->setScaledContents(true);
         sign->hide();
         QLabel* line = MakeLabel(this, name, {});
         line->setTextFormat(Qt::PlainText);
-        PlaceTwips(line, kBoxLeft + kFactsHeight + 45, row(index) + kRowHeight + 30,
-                   kRightEdge - kBoxLeft - kFactsHeight - 45, kFactsHeight);
+        PlaceTwips(line, kFactsLeft + kFactsHeight + 45, row(index) + kRowHeight + 30,
+                   kRightEdge - kFactsLeft - kFactsHeight - 45, kFactsHeight);
         factSigns_[static_cast<std::size_t>(index - 6)] = sign;
         factLabels_[static_cast<std::size_t>(index - 6)] = line;
         return line;

@@ -919,7 +919,7 @@ TEST_F(EditorFlow, ChosenCertificateFilesAreDescribedAndTheirFaultsMarked) {
         {e->privateKeyFacts, "EC key, 256 bits"},
         {e->dhParametersFacts, "DH parameters, 2048 bits"}};
     for (const auto& [line, text] : good) {
-        EXPECT_EQ(line->text().toStdString(), text);
+        EXPECT_EQ(line->text().toStdString(), text) << "a good file's line is shown whole";
         EXPECT_TRUE(IsSetVisible(line));
         EXPECT_FALSE(Marked(*e, line)) << text;
     }
@@ -945,13 +945,16 @@ TEST_F(EditorFlow, ChosenCertificateFilesAreDescribedAndTheirFaultsMarked) {
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.file);
         browse(f.button, Pki(f.file));
-        EXPECT_TRUE(f.line->text().startsWith(QString::fromStdString(f.text))) << f.line->text().toStdString();
+        // The whole line (a narrow window shows its start, and the rest as a tip).
+        const QString whole = f.line->accessibleName();
+        EXPECT_TRUE(whole.startsWith(QString::fromStdString(f.text))) << whole.toStdString();
+        EXPECT_EQ(f.line->text() == whole, f.line->toolTip().isEmpty());
         EXPECT_TRUE(Marked(*e, f.line));
     }
 
     // Typed paths are checked once typing stops; a file that is not there is said so.
     retype(e->caRootEdit, QString::fromStdString(Pki("none.pem")));
-    QTRY_VERIFY(e->caRootFacts->text().startsWith("cannot be read"));
+    QTRY_VERIFY(e->caRootFacts->accessibleName().startsWith("cannot be read"));
     EXPECT_TRUE(Marked(*e, e->caRootFacts));
     // A box the type does not offer has no line.
     e->tunnelTypeBox->setCurrentIndex(e->tunnelTypeBox->findText("Client"));
@@ -970,10 +973,11 @@ TEST_F(EditorFlow, AStoredTunnelsCertificateSetIsCheckedWhenItOpens) {
     startWith(ClientSettingsForm::SslTlsOnly);
     SslTlsEditor& e = open(0);
     EXPECT_EQ(e.caRootFacts->text().toStdString(), "Test CA, issued by Test CA, valid until 2050-01-01");
-    EXPECT_TRUE(e.publicKeyFacts->text().startsWith("expired on 2021-01-01"));
+    EXPECT_TRUE(e.publicKeyFacts->accessibleName().startsWith("expired on 2021-01-01"));
     EXPECT_TRUE(Marked(e, e.publicKeyFacts));
     EXPECT_EQ(e.privateKeyFacts->text().toStdString(), "EC key, 256 bits");
     // Saving is not held up by a fault, and asks nothing more.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
     click(e.submitButton);
     EXPECT_EQ(editor(), nullptr);
 }

@@ -173,6 +173,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             else notRun = "no exit code (error " + std::to_string(GetLastError()) + ")";
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
+            // Under Wine a program now and then ends with 0xFFFFFFFF before its main ran
+            // (no output, nothing done): started once more. None of ours exits so.
+            LARGE_INTEGER outSize{}, errSize{};
+            if (code == 0xFFFFFFFFu && attempt == 0 && GetFileSizeEx(hout, &outSize) && GetFileSizeEx(herr, &errSize) &&
+                outSize.QuadPart == 0 && errSize.QuadPart == 0) {
+                std::fprintf(stderr, "[test harness: %s ended with 0xFFFFFFFF before any output: started once more]\n",
+                             program.c_str());
+                SetFilePointer(hin, 0, nullptr, FILE_BEGIN);
+                result.code = -1;
+                continue;
+            }
             break;
         }
         const DWORD error = GetLastError();
