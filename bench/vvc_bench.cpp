@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
         else if (a == "--empty") empty = argv[i + 1];
         else if (a == "--varnook") varnook = argv[i + 1];
         else if (a == "--work") work = argv[i + 1];
-        else if (a == "--only") only = argv[i + 1];  // list, removal, archive or start (for profiling)
+        else if (a == "--only") only = argv[i + 1];  // list, removal, archive, apply, start or check (for profiling)
     }
     std::string tmpl = (work / "vvc-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
@@ -579,6 +579,53 @@ int main(int argc, char** argv) {
         };
         rows.push_back({"varnook list (a process, start to end)", "1,000 .ovpn files", median(ours), median(peer),
                         "ls of the same folder", "", true});
+        setenv("VARNOOK_PREFIX", prefix.c_str(), 1);
+    }
+
+    // ---- varnook check ------------------------------------------------------------
+    if (!varnook.empty() && (only.empty() || only == "check")) {
+        std::cerr << "varnook check, 1,000 tunnels\n";
+        const fs::path checkPrefix = root / "check";
+        fs::create_directories(checkPrefix);
+        vvc::LaySampleInstallation(checkPrefix, VVC_SAMPLE_SOURCE);
+        const fs::path config = Native(checkPrefix, kConfigDir);
+        const fs::path pki = VVC_CERTIFICATES_SOURCE;
+        const std::string ca = vvc::platform::ReadFileBytes((pki / "ca.pem").string());
+        const std::string certificate = vvc::platform::ReadFileBytes((pki / "client.pem").string());
+        const std::string key = vvc::platform::ReadFileBytes((pki / "client.key").string());
+        std::vector<fs::path> files;
+        for (int i = 0; i < 1000; ++i) {
+            const std::string name = "T" + std::to_string(i);
+            Write(config / (name + ".ovpn"), TunnelText(i));
+            for (const auto& [suffix, bytes] :
+                 {std::pair{"_CA.pem", &ca}, {"_Publickey.pem", &certificate}, {"_Privatekey.pem", &key}}) {
+                files.push_back(config / (name + suffix));
+                Write(files.back(), *bytes);
+            }
+        }
+        setenv("VARNOOK_PREFIX", checkPrefix.c_str(), 1);
+        const std::vector<std::string> env;
+        Run({varnook, "check", "--quiet"}, env, {}, true);  // warm the caches
+        std::size_t total = 0;
+        std::vector<double> ours, peer;
+        for (int i = 0; i < 5; ++i) {
+            ours.push_back(Median(1, [&] {
+                if (!Run({varnook, "check", "--quiet"}, env, {}, true)) {
+                    std::cerr << "varnook check found a problem in the bench's good sets\n";
+                    std::exit(1);
+                }
+            }));
+            peer.push_back(Median(1, [&] {
+                for (const fs::path& f : files) total += vvc::platform::ReadFileBytes(f.string()).size();
+            }));
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        rows.push_back({"varnook check (a process, start to end)",
+                        "1,000 SSL/TLS tunnels: CA, certificate (EC P-256) and key each", median(ours), median(peer),
+                        "the same 3,000 files read plainly", "", true});
         setenv("VARNOOK_PREFIX", prefix.c_str(), 1);
     }
 

@@ -242,19 +242,31 @@ bool ProblemFailsCheck(CertificateProblem problem) {
     return problem != CertificateProblem::EncryptedKey && problem != CertificateProblem::WeakDh;
 }
 
-CertificateFacts ReadCertificateFile(CertificateRole role, std::string_view bytes) {
-    ClearErrors clear;
+namespace {
+
+// A file read once: its facts, and what the set's cross checks need of it.
+struct ReadFile {
     CertificateFacts facts;
+    std::vector<Certificate> certificates;
+    Key key;
+};
+
+ReadFile Read(CertificateRole role, std::string_view bytes) {
+    ReadFile file;
+    CertificateFacts& facts = file.facts;
     facts.role = role;
     switch (role) {
     case CertificateRole::Ca:
-    case CertificateRole::Certificate: FillCertificateFacts(facts, ReadCertificates(bytes)); break;
+    case CertificateRole::Certificate:
+        file.certificates = ReadCertificates(bytes);
+        FillCertificateFacts(facts, file.certificates);
+        break;
     case CertificateRole::PrivateKey:
         if (ScanPemBlocks(bytes).encryptedKey) {
             AddProblem(facts, CertificateProblem::EncryptedKey);
-        } else if (Key key = ReadPrivateKey(bytes)) {
-            facts.keyType = KeyTypeName(key.get());
-            facts.keyBits = EVP_PKEY_get_bits(key.get());
+        } else if ((file.key = ReadPrivateKey(bytes))) {
+            facts.keyType = KeyTypeName(file.key.get());
+            facts.keyBits = EVP_PKEY_get_bits(file.key.get());
         } else {
             AddProblem(facts, CertificateProblem::NotPem);
         }
@@ -269,38 +281,47 @@ CertificateFacts ReadCertificateFile(CertificateRole role, std::string_view byte
         }
         break;
     }
-    return facts;
+    return file;
+}
+
+}  // namespace
+
+CertificateFacts ReadCertificateFile(CertificateRole role, std::string_view bytes) {
+    ClearErrors clear;
+    return Read(role, bytes).facts;
 }
 
 CertificateSetFacts CheckCertificateSet(const std::array<std::optional<std::string>, 4>& contents, std::int64_t now,
                                         int warningDays) {
     ClearErrors clear;
-    CertificateSetFacts set;
+    std::array<std::optional<ReadFile>, 4> files;
     for (std::size_t i = 0; i < contents.size(); ++i)
-        if (contents[i]) set[i] = ReadCertificateFile(kCertificateRoles[i], *contents[i]);
+        if (contents[i]) files[i] = Read(kCertificateRoles[i], *contents[i]);
 
-    for (auto& facts : set) {
-        if (!facts || !facts->notAfter) continue;
-        if (*facts->notAfter < now) AddProblem(*facts, CertificateProblem::Expired);
-        else if (facts->notBefore && *facts->notBefore > now) AddProblem(*facts, CertificateProblem::NotYetValid);
-        else if (*facts->notAfter - now <= static_cast<std::int64_t>(warningDays) * 86400)
-            AddProblem(*facts, CertificateProblem::ExpiresSoon);
+    for (auto& file : files) {
+        if (!file || !file->facts.notAfter) continue;
+        CertificateFacts& facts = file->facts;
+        if (*facts.notAfter < now) AddProblem(facts, CertificateProblem::Expired);
+        else if (facts.notBefore && *facts.notBefore > now) AddProblem(facts, CertificateProblem::NotYetValid);
+        else if (*facts.notAfter - now <= static_cast<std::int64_t>(warningDays) * 86400)
+            AddProblem(facts, CertificateProblem::ExpiresSoon);
     }
 
-    auto& ca = set[0];
-    auto& certificate = set[1];
-    auto& key = set[2];
-    const std::vector<Certificate> chain =
-        certificate && certificate->certificateCount ? ReadCertificates(*contents[1]) : std::vector<Certificate>{};
-    if (!chain.empty() && ca && ca->certificateCount) {
-        certificate->signedByCa = SignedByCa(chain, ReadCertificates(*contents[0]));
-        if (!*certificate->signedByCa) AddProblem(*certificate, CertificateProblem::NotSignedByCa);
+    auto& ca = files[0];
+    auto& certificate = files[1];
+    auto& key = files[2];
+    if (certificate && !certificate->certificates.empty() && ca && !ca->certificates.empty()) {
+        certificate->facts.signedByCa = SignedByCa(certificate->certificates, ca->certificates);
+        if (!*certificate->facts.signedByCa) AddProblem(certificate->facts, CertificateProblem::NotSignedByCa);
     }
-    if (!chain.empty() && key && key->problems.empty()) {
-        Key privateKey = ReadPrivateKey(*contents[2]);
-        key->matchesCertificate = privateKey && X509_check_private_key(chain.front().get(), privateKey.get()) == 1;
-        if (!*key->matchesCertificate) AddProblem(*key, CertificateProblem::KeyMismatch);
+    if (certificate && !certificate->certificates.empty() && key && key->key) {
+        key->facts.matchesCertificate =
+            X509_check_private_key(certificate->certificates.front().get(), key->key.get()) == 1;
+        if (!*key->facts.matchesCertificate) AddProblem(key->facts, CertificateProblem::KeyMismatch);
     }
+    CertificateSetFacts set;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i]) set[i] = std::move(files[i]->facts);
     return set;
 }
 

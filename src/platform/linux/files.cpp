@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "platform/codepage.h"
@@ -119,6 +120,29 @@ std::vector<std::string> Match(const std::string& pattern, bool firstOnly) {
     return out;
 }
 
+// A pattern that names one file (no wild card) is looked up, not listed: a tunnel's
+// files are asked about one by one in a folder of thousands. Only plain ASCII names,
+// whose lookup without regard to case (NativePath) folds as the listing does; nullopt
+// where only the listing can tell (a folder or link in the way, other names).
+std::optional<bool> NamedFileExists(const std::string& pattern) {
+    std::string dirPart, namePart;
+    SplitPattern(pattern, &dirPart, &namePart);
+    if (dirPart.empty() || namePart.empty() || namePart[0] == '.' || namePart.back() == ' ' ||
+        namePart.back() == '.')
+        return std::nullopt;
+    for (char c : namePart)
+        if (c == '*' || c == '?' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
+            return std::nullopt;
+    const fs::path native = NativePath(dirPart + namePart);
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) return true;
+        return std::nullopt;  // a folder of that name; a file spelt otherwise may still be there
+    }
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return std::nullopt;
+}
+
 // The read-only attribute, as the system keeps it: no write permission for the owner,
 // or none for us.
 bool IsReadOnly(const fs::path& native, const struct stat& st) {
@@ -195,7 +219,10 @@ void ReplaceAtomically(const std::string& path, bool ownerOnly, mode_t mode,
 
 std::vector<std::string> ListNormalFiles(const std::string& pattern) { return Match(pattern, false); }
 
-bool FirstNormalFileExists(const std::string& pattern) { return !Match(pattern, true).empty(); }
+bool FirstNormalFileExists(const std::string& pattern) {
+    if (const std::optional<bool> named = NamedFileExists(pattern)) return *named;
+    return !Match(pattern, true).empty();
+}
 
 bool DirectoryExists(const std::string& path) {
     struct stat st;
