@@ -123,6 +123,22 @@ TEST(CertificateFacts, KeysChainsAndWarningDays) {
     EXPECT_EQ(Codes(Check("ca.pem", "client.pem", "", "", 9000)[1]), Codes_{"expires_soon"});
     EXPECT_EQ(Codes(Check("ca.pem", "expired.pem", "", "", 3000)[1]), Codes_{"expired"});
 
+    // Files as Windows editors save them (CR LF), and one file holding the certificate
+    // and its key, in either order.
+    const std::string crlf = [] {
+        std::string text;
+        for (char c : test::CertificateFixtures().at("client.pem")) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return text;
+    }();
+    const std::string both = *File("client.pem") + *File("client.key");
+    const std::string keyFirst = *File("client.key") + *File("client.pem");
+    for (const std::string* certificate : {&crlf, &both, &keyFirst}) {
+        set = CheckCertificateSet({File("ca.pem"), *certificate, *certificate, std::nullopt}, kNow);
+        EXPECT_EQ(Codes(set[1]), Codes_{});
+        EXPECT_EQ(set[1]->subject, "Office_1");
+        EXPECT_EQ(set[2]->matchesCertificate, certificate == &crlf ? std::nullopt : std::optional<bool>(true));
+    }
+
     // Without the certificate, the key is described but not matched; without the CA, the
     // certificate is not judged.
     set = Check("", "", "client.key", "");
