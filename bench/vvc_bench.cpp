@@ -154,7 +154,7 @@ void LayTunnels(const fs::path& prefix, int count) {
     fs::remove_all(config);
     fs::create_directories(config);
     for (int i = 0; i < count; ++i) Write(config / ("T" + std::to_string(i) + ".ovpn"), TunnelText(i));
-    Write(Native(prefix, vvc::IpsecConfPath(kClientDir)), Sections(count));
+    Write(Native(prefix, vvc::ipsec::IpsecConfPath(kClientDir)), Sections(count));
 }
 
 // The peer of the list: the least the same work needs, written plainly: read the
@@ -167,7 +167,7 @@ std::size_t BareList(const fs::path& prefix) {
         if (name[0] != '.' && name.find(".ovpn") != std::string::npos) list.push_back(name.substr(0, name.find('.')));
     }
     closedir(d);
-    std::ifstream in(Native(prefix, vvc::IpsecConfPath(kClientDir)), std::ios::binary);
+    std::ifstream in(Native(prefix, vvc::ipsec::IpsecConfPath(kClientDir)), std::ios::binary);
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("conn ", 0) == 0) list.push_back(line.substr(5, line.size() - 6));
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
             std::string conf;
             const int step = megabytes[k] * 1000;
             while (conf.size() < static_cast<std::size_t>(megabytes[k]) * 1000 * 1000) conf = Sections(count += step);
-            const fs::path file = Native(prefix, vvc::IpsecConfPath(kClientDir));
+            const fs::path file = Native(prefix, vvc::ipsec::IpsecConfPath(kClientDir));
             const std::string victim = "ipsec" + std::to_string(count / 2);
             const int runs = k == 0 ? 7 : 3;
             const double ours = Median(

@@ -8,8 +8,6 @@
 
 namespace vvc {
 
-std::string IpsecConfPath(const std::string& clientDir) { return clientDir + "\\ipsec\\" + "ipsec.conf"; }
-
 std::optional<std::string> TunnelNameOfFile(std::string_view fileName) {
     if (fileName.find(".ovpn") == std::string_view::npos) return std::nullopt;
     return std::string(fileName.substr(0, fileName.find('.')));
@@ -28,7 +26,7 @@ std::optional<std::vector<std::string>> IpsecTunnelNames(const std::vector<std::
 }
 
 std::optional<std::vector<std::string>> ReadIpsecTunnelNames(const std::string& clientDir) {
-    const std::string file = IpsecConfPath(clientDir);
+    const std::string file = ipsec::IpsecConfPath(clientDir);
     // A missing ipsec.conf is a client without IPsec tunnels yet, not an error.
     if (!SingleFileExists(file)) return std::nullopt;
     return IpsecTunnelNames(ReadLines(file));

@@ -16,9 +16,6 @@ inline constexpr std::string_view kSslTlsEntrySuffix = "   (SSL/TLS)";  // three
 inline constexpr std::string_view kSelectedSslTls = " (SSL/TLS)";
 inline constexpr std::string_view kSelectedIpsec = "   (IPsec)";
 
-// "<clientDir>\ipsec\ipsec.conf".
-std::string IpsecConfPath(const std::string& clientDir);
-
 // The tunnel name a file name of the configuration directory stands for: the part
 // before its first "." when the name contains ".ovpn" anywhere (case-sensitive).
 std::optional<std::string> TunnelNameOfFile(std::string_view fileName);

@@ -20,12 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ipsec/ipsec_listing.h"  // IpsecConfPath
+
 namespace vvc::ipsec {
 
 // ---- files -------------------------------------------------------------------
 
-// clientDir + "\ipsec\" + "ipsec.conf"
-std::string IpsecConfPath(const std::string& clientDir);
+// IpsecConfPath: ipsec_listing.h.
 // clientDir + "\ipsec\" + "ipsec.dll": the new file is written here during a
 // rewrite and then replaces ipsec.conf; exists only while a rewrite runs.
 std::string IpsecScratchPath(const std::string& clientDir);

@@ -7,6 +7,10 @@
 
 namespace vvc::ipsec {
 
+// clientDir + "\ipsec\ipsec.conf": the one spelling of the file's path, for the
+// list and the IPsec core alike.
+std::string IpsecConfPath(const std::string& clientDir);
+
 // "conn " exactly (lower case, one blank, column 1) starts a connection section.
 inline constexpr std::string_view kStartPrefix = "conn ";
 
