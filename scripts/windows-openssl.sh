@@ -46,30 +46,10 @@ mkdir -p "$cache_root"
 work="$(mktemp -d "$cache_root/build-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-# A deb-src line for bookworm main on the mirror the machine's own apt sources name.
-mirror=""
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] || continue
-  mirror="$(awk '/^URIs:/ && !/security/ {print $2; exit}' "$f")"
-  [ -n "$mirror" ] && break
-done
-if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
-  mirror="$(awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list)"
-fi
-if [ -z "$mirror" ]; then
-  echo "No Debian mirror found in the machine's apt sources." >&2
-  exit 1
-fi
-apt_dir="$work/apt"
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial"
-echo "deb-src $mirror bookworm main" >"$apt_dir/sources.list"
-apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
-  -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::Archives=$apt_dir/archives"
-  -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=")
-apt-get "${apt_opts[@]}" update -qq
+# Debian's sources, through a private apt setup.
+. scripts/debian-source.sh
+debian_source_download "$work" openssl
 src="$work/src"
-mkdir -p "$src"
-(cd "$src" && apt-get "${apt_opts[@]}" source --download-only -qq openssl)
 dsc="$(ls "$src"/openssl_*.dsc)"
 version="$(basename "$dsc" .dsc)"
 version="${version#openssl_}"
