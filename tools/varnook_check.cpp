@@ -14,13 +14,6 @@ namespace {
 
 using namespace ssltls;
 
-// The four boxes by the names of their options, in role order.
-constexpr FieldName kCertificateBoxes[] = {
-    {kCaSource, "ca"}, {kPublicKeySource, "public-key"}, {kPrivateKeySource, "private-key"}, {kDhSource, "dh"}};
-static_assert(std::size(kCertificateBoxes) == std::tuple_size_v<CertificateSetFacts>);
-
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
 // A stored tunnel: its loaded fields and what its template offers.
 struct StoredSslTls {
     LoadResult loaded;
@@ -48,9 +41,11 @@ std::optional<StoredSslTls> LoadStored(const Installation& in, const std::string
 
 }  // namespace
 
+std::int64_t CheckNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
 CertificateSetFacts StoredCertificateFacts(const Installation& in, const std::string& name,
                                            const TunnelFields& fields, const TemplateFieldSet& offers,
-                                           int warningDays) {
+                                           std::int64_t now, int warningDays) {
     std::array<std::string, 4> paths;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const Field field = kCertificateBoxes[i].field;
@@ -59,7 +54,7 @@ CertificateSetFacts StoredCertificateFacts(const Installation& in, const std::st
         // that is gone): the set's own file, whose absence is the problem.
         paths[i] = fields[field].empty() ? SetFilePath(in.other.configDir, name, kSourceSlots[i].suffix) : fields[field];
     }
-    return CheckCertificateFiles(paths, Now(), warningDays);
+    return CheckCertificateFiles(paths, now, warningDays);
 }
 
 Json CertificateFactsJson(const CertificateSetFacts& set) {
@@ -84,16 +79,13 @@ Json CertificateFactsJson(const CertificateSetFacts& set) {
         Json problems = Json::array();
         for (CertificateProblem p : f.problems) problems.push_back(std::string(ProblemCode(p)));
         o["problems"] = std::move(problems);
-        std::string name = kCertificateBoxes[i].option;
-        std::replace(name.begin(), name.end(), '-', '_');
-        files[name] = std::move(o);
+        files[JsonName(kCertificateBoxes[i].option)] = std::move(o);
     }
     return files;
 }
 
-std::vector<std::string> CertificateFactsLines(const CertificateSetFacts& set) {
+std::vector<std::string> CertificateFactsLines(const CertificateSetFacts& set, std::int64_t now) {
     std::vector<std::string> lines;
-    const std::int64_t now = Now();
     for (std::size_t i = 0; i < set.size(); ++i) {
         if (!set[i]) continue;
         lines.push_back(std::string(kCertificateBoxes[i].option) + " file: " + FactsLine(*set[i], now));
@@ -116,7 +108,7 @@ int Check(const Arguments& args) {
         days = static_cast<int>(value);
     }
     const Installation in = ReadInstallation();
-    const std::int64_t now = Now();
+    const std::int64_t now = CheckNow();
     Json problems = Json::array();
     std::vector<std::string> lines;
     bool failed = false;
@@ -125,10 +117,8 @@ int Check(const Arguments& args) {
         const std::string shownName = Utf8(name);
         auto report = [&](const std::string& file, std::string_view code, const std::string& text, bool fails) {
             failed = failed || fails;
-            std::string jsonFile = file;
-            std::replace(jsonFile.begin(), jsonFile.end(), '-', '_');
             problems.push_back(
-                Json{{"name", shownName}, {"file", jsonFile}, {"code", code}, {"text", text}, {"fails", fails}});
+                Json{{"name", shownName}, {"file", JsonName(file)}, {"code", code}, {"text", text}, {"fails", fails}});
             lines.push_back(shownName + ": " + (file.empty() ? "" : file + " file: ") + text);
         };
         std::string why;
@@ -137,7 +127,8 @@ int Check(const Arguments& args) {
             report("", "unreadable", "cannot be checked: " + Utf8(why), true);
             continue;
         }
-        const CertificateSetFacts set = StoredCertificateFacts(in, name, stored->loaded.fields, stored->offers, days);
+        const CertificateSetFacts set =
+            StoredCertificateFacts(in, name, stored->loaded.fields, stored->offers, now, days);
         for (std::size_t i = 0; i < set.size(); ++i) {
             if (!set[i]) continue;
             const std::vector<std::string> texts = ProblemTexts(*set[i], now);

@@ -188,6 +188,11 @@ Kind RequiredKind(const Arguments& args) {
 void Print(const std::string& codePageLine) {
     if (!output.quiet) std::cout << Shown(codePageLine) << "\n";
 }
+std::string JsonName(std::string option) {
+    std::replace(option.begin(), option.end(), '-', '_');
+    return option;
+}
+
 void PrintUtf8(const std::string& line) {
     if (!output.quiet) std::cout << line << "\n";
 }

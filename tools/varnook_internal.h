@@ -17,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -228,17 +229,30 @@ constexpr FieldName kSslTlsFields[] = {
     {ssltls::kLocalEndPoint, "local-endpoint"}, {ssltls::kRemoteEndPoint, "remote-endpoint"},
     {ssltls::kCaSource, "ca"},                  {ssltls::kPublicKeySource, "public-key"},
     {ssltls::kPrivateKeySource, "private-key"}, {ssltls::kDhSource, "dh"}};
+// The last four: the certificate set's boxes, in the order of ssltls::kSourceSlots.
+constexpr std::span<const FieldName, 4> kCertificateBoxes(kSslTlsFields + 4, 4);
+static_assert([] {
+    for (std::size_t i = 0; i < kCertificateBoxes.size(); ++i)
+        if (kCertificateBoxes[i].field != ssltls::kSourceSlots[i].field) return false;
+    return true;
+}());
+
+// An option's name as a JSON field's ("remote-address" -> "remote_address").
+std::string JsonName(std::string option);
 
 // ---------------------------------------------------------------- certificates
 
 // The stored tunnel's certificate set checked: the files its boxes name, and for a
 // box its template offers but the tunnel file leaves empty, the set's own file.
+// `now`: seconds since 1970 UTC (CheckNow), one for a whole command.
+std::int64_t CheckNow();
 ssltls::CertificateSetFacts StoredCertificateFacts(const Installation& in, const std::string& name,
                                                    const ssltls::TunnelFields& fields,
-                                                   const ssltls::TemplateFieldSet& offers, int warningDays);
+                                                   const ssltls::TemplateFieldSet& offers, std::int64_t now,
+                                                   int warningDays);
 // {"ca": {...}, "public_key": {...}, ...}, and one line per file ("ca file: ...", UTF-8).
 Json CertificateFactsJson(const ssltls::CertificateSetFacts& set);
-std::vector<std::string> CertificateFactsLines(const ssltls::CertificateSetFacts& set);
+std::vector<std::string> CertificateFactsLines(const ssltls::CertificateSetFacts& set, std::int64_t now);
 
 // ---------------------------------------------------------------- the commands
 

@@ -41,15 +41,10 @@ int Types(const Arguments& args) {
 
 namespace {
 
-std::string JsonName(std::string option) {
-    std::replace(option.begin(), option.end(), '-', '_');
-    return option;
-}
-
 // Name/value lines or one JSON object.
 void PrintFields(const Arguments& args, const std::vector<std::pair<std::string, std::string>>& fields,
                  const std::vector<std::pair<std::string, bool>>& flags = {},
-                 const ssltls::CertificateSetFacts* certificates = nullptr) {
+                 const ssltls::CertificateSetFacts* certificates = nullptr, std::int64_t now = 0) {
     if (args.has("json")) {
         JsonObject o;
         for (const auto& [n, v] : fields) o.text(JsonName(n), v);
@@ -60,7 +55,7 @@ void PrintFields(const Arguments& args, const std::vector<std::pair<std::string,
         for (const auto& [n, v] : fields) Print(n + ": " + v);
         for (const auto& [n, v] : flags) Print(n + ": " + (v ? "yes" : "no"));
         if (certificates)
-            for (const std::string& line : CertificateFactsLines(*certificates)) PrintUtf8(line);
+            for (const std::string& line : CertificateFactsLines(*certificates, now)) PrintUtf8(line);
     }
 }
 
@@ -91,9 +86,10 @@ int ShowSslTls(const Arguments& args, const Installation& in, const std::string&
     std::vector<std::pair<std::string, std::string>> fields = {{"kind", "ssltls"}, {"name", name}, {"type", type}};
     for (const FieldName& f : kSslTlsFields)
         if (set.offers[f.field]) fields.emplace_back(f.option, loaded.fields[f.field]);
+    const std::int64_t now = CheckNow();
     const CertificateSetFacts certificates =
-        StoredCertificateFacts(in, name, loaded.fields, set, kDefaultWarningDays);
-    PrintFields(args, fields, {}, &certificates);
+        StoredCertificateFacts(in, name, loaded.fields, set, now, kDefaultWarningDays);
+    PrintFields(args, fields, {}, &certificates, now);
     return kDone;
 }
 
