@@ -123,14 +123,12 @@ std::vector<Certificate> ReadCertificates(std::string_view bytes) {
 // Never asks for a password: an encrypted key is reported, not opened.
 int NoPassword(char*, int, int, void*) { return -1; }
 
-struct PemNames {
-    bool encryptedKey = false;
-};
-PemNames ScanPemBlocks(std::string_view bytes) {
-    PemNames found;
+// True when a PEM block of the file is an encrypted private key.
+bool HoldsEncryptedKey(std::string_view bytes) {
     Bio in = MemoryBio(bytes);
-    if (!in) return found;
-    for (int blocks = 0; blocks < 1000; ++blocks) {
+    if (!in) return false;
+    bool found = false;
+    for (int blocks = 0; blocks < 1000 && !found; ++blocks) {
         char* name = nullptr;
         char* header = nullptr;
         unsigned char* data = nullptr;
@@ -140,7 +138,7 @@ PemNames ScanPemBlocks(std::string_view bytes) {
         const std::string_view h = header ? header : "";
         if (n == "ENCRYPTED PRIVATE KEY" ||
             (n.ends_with("PRIVATE KEY") && h.find("ENCRYPTED") != std::string_view::npos))
-            found.encryptedKey = true;
+            found = true;
         OPENSSL_free(name);
         OPENSSL_free(header);
         OPENSSL_free(data);
@@ -262,7 +260,7 @@ ReadFile Read(CertificateRole role, std::string_view bytes) {
         FillCertificateFacts(facts, file.certificates);
         break;
     case CertificateRole::PrivateKey:
-        if (ScanPemBlocks(bytes).encryptedKey) {
+        if (HoldsEncryptedKey(bytes)) {
             AddProblem(facts, CertificateProblem::EncryptedKey);
         } else if ((file.key = ReadPrivateKey(bytes))) {
             facts.keyType = KeyTypeName(file.key.get());
