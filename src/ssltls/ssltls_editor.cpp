@@ -663,10 +663,10 @@ void SslTlsEditor::loadStoredTunnel(const std::string& name) {
 
     setField(kName, name);
     previousName = name;
-    selectType(type);
     for (std::size_t f = kRemoteAddress; f <= kDhSource; ++f)
         if (loaded.fields[f] != kNotFilled) setField(static_cast<Field>(f), loaded.fields[f]);
-    refreshCertificateFacts();
+    // Shows the type's fields, and with them what the certificate files just filled in are.
+    selectType(type);
     // The window now holds a stored tunnel, even when it held a new one before.
     isNew = false;
     forms().show(*this);
