@@ -48,6 +48,11 @@ const std::string kConfigDir = kClientDir + "\\config\\";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double MedianOf(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
 // Median of `runs` timings of `work`; `prepare` runs untimed before each.
 double Median(int runs, const std::function<void()>& work, const std::function<void()>& prepare = {}) {
     std::vector<double> t;
@@ -57,8 +62,7 @@ double Median(int runs, const std::function<void()>& work, const std::function<v
         work();
         t.push_back(Seconds(Clock::now() - start));
     }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return MedianOf(std::move(t));
 }
 
 // Runs a program and waits for it; false when it did not end with 0.
@@ -543,14 +547,10 @@ int main(int argc, char** argv) {
             peer.push_back(Median(1, [&] { MustRun({empty}, env); }));
             peerMenu.push_back(Median(1, [&] { MustRun({empty, "--menu"}, env); }));
         }
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        rows.push_back({"Start until the main window is shown", "1,000 tunnels listed (offscreen)", median(ours),
-                        median(peerMenu), "empty Qt main window with a menu bar", "<= 1.2 x",
-                        median(ours) <= 1.2 * median(peerMenu)});
-        rows.push_back({"Start until the main window is shown", "the same", median(ours), median(peer),
+        rows.push_back({"Start until the main window is shown", "1,000 tunnels listed (offscreen)", MedianOf(ours),
+                        MedianOf(peerMenu), "empty Qt main window with a menu bar", "<= 1.2 x",
+                        MedianOf(ours) <= 1.2 * MedianOf(peerMenu)});
+        rows.push_back({"Start until the main window is shown", "the same", MedianOf(ours), MedianOf(peer),
                         "empty Qt main window", "", true});
         setenv("VARNOOK_PREFIX", prefix.c_str(), 1);
     }
@@ -573,11 +573,7 @@ int main(int argc, char** argv) {
             ours.push_back(Median(1, [&] { MustRun({varnook, "list"}, env, {}, true); }));
             peer.push_back(Median(1, [&] { MustRun({"ls", config}, env, {}, true); }));
         }
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        rows.push_back({"varnook list (a process, start to end)", "1,000 .ovpn files", median(ours), median(peer),
+        rows.push_back({"varnook list (a process, start to end)", "1,000 .ovpn files", MedianOf(ours), MedianOf(peer),
                         "ls of the same folder", "", true});
         setenv("VARNOOK_PREFIX", prefix.c_str(), 1);
     }
@@ -619,12 +615,8 @@ int main(int argc, char** argv) {
                 for (const fs::path& f : files) total += vvc::platform::ReadFileBytes(f.string()).size();
             }));
         }
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
         rows.push_back({"varnook check (a process, start to end)",
-                        "1,000 SSL/TLS tunnels: CA, certificate (EC P-256) and key each", median(ours), median(peer),
+                        "1,000 SSL/TLS tunnels: CA, certificate (EC P-256) and key each", MedianOf(ours), MedianOf(peer),
                         "the same 3,000 files read plainly", "", true});
         setenv("VARNOOK_PREFIX", prefix.c_str(), 1);
     }
